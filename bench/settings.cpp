@@ -4,9 +4,15 @@
 // fwrite and fclose to a temporary file in the same folder, in turns of 100
 // with the settings work, so that both meet the same load of a shared disk;
 // "x_fwrite" is the time of the settings work over the reference's.
+//
+// BM_WriteAlone: one program alone writes its settings file once a change,
+// as a title that changes a kept value in every frame does, in a file of
+// 10 keys and in one of 10,000: "us_each" is a write's time, "x_10keys"
+// its ratio to a write of the 10-key file, timed in turns with it.
 #include "PerObject.h"
 #include "base/Config.h"
 #include "platform/Drives.h"
+#include "platform/Profile.h"
 #include "script/Element.h"
 #include "script/ObjectsContainer.h"
 #include "script/Values.h"
@@ -48,7 +54,7 @@ struct Folder {
     }
     ~Folder()
     {
-        for (const char* name : {"/Game.ini", "/Game.ini.tmp", "/reference.tmp"})
+        for (const char* name : {"/Game.ini", "/Game.ini.tmp", "/Small.ini", "/Small.ini.tmp", "/reference.tmp"})
             std::remove((host + name).c_str());
         rmdir(host.c_str());
     }
@@ -148,6 +154,52 @@ void BM_ReadKeys(benchmark::State& state)
     report(state, seconds, reference);
 }
 BENCHMARK(BM_ReadKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A settings file of `keys` keys in sections of 100, in the bench folder.
+std::string settingsOfKeys(const char* name, int keys)
+{
+    std::string bytes;
+    for (int k = 0; k < keys; ++k) {
+        if (k % 100 == 0)
+            bytes += "[" + sectionName(k / 100) + "]\r\n";
+        bytes += keyName(k) + "=" + std::to_string(k * 7919) + "\r\n";
+    }
+    FILE* f = std::fopen((folder().host + "/" + name).c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return folder().engine + "\\" + name;
+}
+
+void BM_WriteAlone(benchmark::State& state)
+{
+    const int keys = int(state.range(0));
+    platform::ProfileFile measured(settingsOfKeys("Game.ini", keys));
+    platform::ProfileFile reference(settingsOfKeys("Small.ini", 10));
+    int value = 0;
+    auto writes = [&value](platform::ProfileFile& file) {
+        auto start = Clock::now();
+        for (int i = 0; i < Turn; ++i) {
+            file.put("ROOM", "KEY_5", std::to_string(++value));
+            file.flush();
+        }
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    const int turns = 20;
+    double seconds = 0, small = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns; ++turn) {
+            seconds += writes(measured);
+            small += writes(reference);
+        }
+    }
+    const double count = double(state.iterations()) * turns * Turn;
+    state.counters["us_each"] = 1e6 * seconds / count;
+    state.counters["10keys_us_each"] = 1e6 * small / count;
+    state.counters["x_10keys"] = seconds / small;
+    if (measured.failedWrites() || reference.failedWrites())
+        state.SkipWithError(("a write failed: " + measured.writeFailure() + reference.writeFailure()).c_str());
+}
+BENCHMARK(BM_WriteAlone)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

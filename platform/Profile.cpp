@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -30,13 +31,18 @@ const SyncClock::duration syncSpacing = std::chrono::milliseconds(100);
 SyncClock::time_point lastSync; // the clock's start: none yet
 // A copy's put() writes the file at once when its last write is this old.
 const SyncClock::duration writeSpacing = std::chrono::seconds(1);
-// How long a write waits for another program's write of the same file to
-// end (a writer holds the file's lock for a read, a write and a sync). Used
-// under the copies' lock, which writeWaitingProfiles(patience) shortens it
-// for.
-SyncClock::duration lockPatience = std::chrono::seconds(5);
-// What lockTemporary gives as the error when the lock was not had in time.
-const int lockNotHad = -1;
+// How long a write made now (write(), the program's end) waits for another
+// program's write of the same file: a writer holds the lock for a read, a
+// write and a sync, milliseconds. The end after a signal has 5 s in all.
+const SyncClock::duration lockPatience = std::chrono::seconds(2);
+// A use that found the lock held tries again no sooner than this, so that
+// a frame that opens many files does not try at each.
+const SyncClock::duration retrySpacing = std::chrono::milliseconds(10);
+// Symbolic links followed from a settings file's name to the file itself.
+const int maxLinks = 5;
+// Rounds of taking the lock made without a pause (a crash's temporary
+// removed, a link met at its name); later ones wait a little between.
+const int quickRounds = 3;
 
 // Held by every use of a copy. Neither it nor the list is ever destroyed,
 // so that a copy may end as the program does.
@@ -88,6 +94,14 @@ bool keyOf(const std::string& line, std::string& key, std::string& value)
 
 int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
+// What became of taking a settings file's lock.
+enum class Lock {
+    HELD,      // the descriptor of the temporary, locked and empty
+    NO_LOCKS,  // the file system has none: the write goes on without
+    LOCK_HELD, // another program held it until the deadline
+    FAILED,    // the temporary cannot be had, for the reason given
+};
+
 // Takes the lock that the writers of a settings file take in turn, in
 // every program: the temporary beside it ("name.tmp"), opened for writing,
 // locked with flock and empty. The holder writes the new file into it,
@@ -103,61 +117,116 @@ int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 +
 // one made here now, never one with another's mode. What is not a plain
 // file of one name (a link, a pipe, a hard link) is never a writer's
 // temporary: it is removed, never opened, so nothing is written through it.
-// The descriptor, or -1 with `error` set (lockNotHad when another program
-// held the lock past the deadline).
-int lockTemporary(const std::string& temporary, SyncClock::time_point deadline, int& error)
+// What cannot be removed or opened fails at once, with its reason.
+Lock lockTemporary(const std::string& temporary, SyncClock::time_point deadline, int& fd, int& error)
 {
-    error = lockNotHad;
-    for (std::chrono::microseconds pause(100); SyncClock::now() < deadline;) {
+    fd = -1;
+    error = 0;
+    std::chrono::microseconds pause(100);
+    auto waitALittle = [&pause] {
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+    };
+    for (int round = 0;; ++round) {
+        if (round >= quickRounds) {
+            if (SyncClock::now() >= deadline)
+                return Lock::LOCK_HELD;
+            waitALittle();
+        }
         struct stat before, held, named;
         const bool existed = lstat(temporary.c_str(), &before) == 0;
         if (existed && (!S_ISREG(before.st_mode) || before.st_nlink != 1)) {
-            if (S_ISDIR(before.st_mode) || (unlink(temporary.c_str()) != 0 && errno != ENOENT)) {
-                error = S_ISDIR(before.st_mode) ? EISDIR : errno;
-                return -1;
+            if (S_ISDIR(before.st_mode)) {
+                error = EISDIR;
+                return Lock::FAILED;
+            }
+            if (unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+                error = errno;
+                return Lock::FAILED;
             }
             continue;
         }
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-        int fd = open(temporary.c_str(), O_RDWR | O_CREAT | flags, 0666);
+        int file = open(temporary.c_str(), O_RDWR | O_CREAT | flags, 0666);
         // A crash's temporary that may not be written is locked all the
         // same (for reading), to be removed.
-        if (fd < 0 && errno == EACCES && existed) {
-            fd = open(temporary.c_str(), O_RDONLY | flags);
-            if (fd < 0)
+        if (file < 0 && errno == EACCES && existed) {
+            file = open(temporary.c_str(), O_RDONLY | flags);
+            if (file < 0)
                 errno = EACCES;
         }
-        if (fd < 0) {
-            if (errno == ELOOP) // a link came meanwhile
+        if (file < 0) {
+            if (errno == ELOOP) // a link came meanwhile: removed next round
                 continue;
+            error = errno;
+            return Lock::FAILED;
+        }
+        int refused = 0;
+        while (flock(file, LOCK_EX | LOCK_NB) != 0) {
+            refused = errno;
+            if ((refused != EWOULDBLOCK && refused != EINTR) || SyncClock::now() >= deadline)
+                break;
+            waitALittle();
+            refused = 0;
+        }
+        const auto sameAtName = [&] {
+            return fstat(file, &held) == 0 && lstat(temporary.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                   held.st_ino == named.st_ino;
+        };
+        if (refused) {
+            // A file system without locks: the lock's temporary is no
+            // writer's there (each writes a temporary of its own), and the
+            // empty one opened here goes again, whoever made it.
+            const bool noLocks = refused == ENOLCK || refused == EOPNOTSUPP || refused == ENOSYS || refused == EINVAL;
+            if (noLocks && sameAtName() && held.st_size == 0)
+                unlink(temporary.c_str());
+            close(file);
+            if (noLocks)
+                return Lock::NO_LOCKS;
+            if (refused == EWOULDBLOCK || refused == EINTR)
+                return Lock::LOCK_HELD;
+            error = refused;
+            return Lock::FAILED;
+        }
+        const bool same = sameAtName();
+        const bool fresh = !existed || before.st_dev != held.st_dev || before.st_ino != held.st_ino;
+        if (same && fresh && S_ISREG(held.st_mode) && held.st_nlink == 1) {
+            if (ftruncate(file, 0) == 0) {
+                fd = file;
+                return Lock::HELD;
+            }
+            error = errno;
+            close(file);
+            return Lock::FAILED;
+        }
+        if (same && unlink(temporary.c_str()) != 0 && errno != ENOENT) {
+            error = errno;
+            close(file);
+            return Lock::FAILED;
+        }
+        close(file);
+    }
+}
+
+// A temporary of this write's own beside `target`, for a file system
+// without locks: made with O_EXCL under a name no other writer uses, so
+// that two writers never write into one file. The descriptor, or -1 with
+// `error` set.
+int createOwnTemporary(const std::string& target, std::string& name, int& error)
+{
+    static std::atomic<unsigned> serial{0};
+    static const unsigned salt = std::random_device()();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = target + ".tmp." + std::to_string(long(getpid())) + "." + std::to_string(salt ^ ++serial);
+        const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST) {
             error = errno;
             return -1;
         }
-        bool locked;
-        while (!(locked = flock(fd, LOCK_EX | LOCK_NB) == 0) && (errno == EWOULDBLOCK || errno == EINTR) &&
-               SyncClock::now() < deadline) {
-            std::this_thread::sleep_for(pause);
-            pause = std::min(pause * 2, std::chrono::microseconds(10000));
-        }
-        // A file system without locks still has its settings written, as
-        // they were before programs took turns.
-        if (!locked && (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL))
-            locked = true;
-        if (!locked) {
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                error = errno;
-            close(fd);
-            return -1;
-        }
-        const bool same = fstat(fd, &held) == 0 && lstat(temporary.c_str(), &named) == 0 &&
-                          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
-        const bool fresh = !existed || before.st_dev != held.st_dev || before.st_ino != held.st_ino;
-        if (same && fresh && S_ISREG(held.st_mode) && held.st_nlink == 1 && ftruncate(fd, 0) == 0)
-            return fd;
-        if (same)
-            unlink(temporary.c_str());
-        close(fd);
     }
+    error = EEXIST;
     return -1;
 }
 
@@ -168,6 +237,10 @@ std::string oneLine(const std::string& s) { return s.substr(0, s.find_first_of("
 
 } // namespace
 
+const ProfileFile::Wait ProfileFile::NO_WAIT{Duration::zero(), true, false};
+const ProfileFile::Wait ProfileFile::NO_WAIT_SPACED{Duration::zero(), true, true};
+const ProfileFile::Wait ProfileFile::NOW{lockPatience, false, false};
+
 bool ProfileFile::Stamp::operator==(const Stamp& o) const
 {
     return present == o.present && device == o.device && inode == o.inode && size == o.size &&
@@ -176,19 +249,24 @@ bool ProfileFile::Stamp::operator==(const Stamp& o) const
 
 ProfileFile::ProfileFile(const std::string& path) : enginePath(path) {}
 
+ProfileFile::Stamp ProfileFile::stampOf(const struct ::stat& st)
+{
+    Stamp s;
+    s.present = true;
+    s.device = uint64_t(st.st_dev);
+    s.inode = uint64_t(st.st_ino);
+    s.size = int64_t(st.st_size);
+    s.modified = nanoseconds(st.st_mtim);
+    s.changed = nanoseconds(st.st_ctim);
+    s.mode = uint32_t(st.st_mode);
+    return s;
+}
+
 ProfileFile::~ProfileFile()
 {
     CopiesLock lock(copiesLock());
-    // What a failed write left is tried once more.
-    if (!changes.empty())
-        startWaiting();
-    writeWaiting();
-}
-
-// Why a file that is there is not read, nor written over.
-const char* ProfileFile::unreadable() const
-{
-    return S_ISREG(stamp.mode) ? "it cannot be read" : "it is not a plain file";
+    finish();
+    stopWaiting();
 }
 
 void ProfileFile::startWaiting()
@@ -200,20 +278,41 @@ void ProfileFile::startWaiting()
     ++waitingCount;
 }
 
-ProfileFile::Stamp ProfileFile::stampOf(const std::string& host, int fd)
+void ProfileFile::stopWaiting()
 {
-    Stamp s;
+    if (!waiting)
+        return;
+    waiting = false;
+    std::vector<ProfileFile*>& copies = waitingCopies();
+    copies.erase(std::find(copies.begin(), copies.end(), this));
+    --waitingCount;
+}
+
+ProfileFile::Stamp ProfileFile::look(const std::string& host, std::string& file, std::string& refusal)
+{
+    file = host;
+    refusal.clear();
     struct stat st;
-    if (fd >= 0 ? fstat(fd, &st) != 0 : host.empty() || stat(host.c_str(), &st) != 0)
-        return s;
-    s.present = true;
-    s.device = uint64_t(st.st_dev);
-    s.inode = uint64_t(st.st_ino);
-    s.size = int64_t(st.st_size);
-    s.modified = nanoseconds(st.st_mtim);
-    s.changed = nanoseconds(st.st_ctim);
-    s.mode = uint32_t(st.st_mode);
-    return s;
+    for (int links = 0;; ++links) {
+        if (file.empty() || lstat(file.c_str(), &st) != 0)
+            return Stamp();
+        if (!S_ISLNK(st.st_mode))
+            return stampOf(st);
+        char next[PATH_MAX];
+        ssize_t n = -1;
+        if (st.st_uid != geteuid() && st.st_uid != 0)
+            refusal = "it is a symbolic link that another user owns";
+        else if (links == maxLinks)
+            refusal = std::strerror(ELOOP);
+        else if ((n = readlink(file.c_str(), next, sizeof next)) <= 0 || size_t(n) >= sizeof next)
+            refusal = n < 0 ? std::strerror(errno) : std::strerror(ENAMETOOLONG);
+        if (!refusal.empty())
+            return stampOf(st);
+        // A relative link leads from the folder the link is in.
+        const std::string to(next, size_t(n));
+        const size_t slash = file.rfind('/');
+        file = to[0] == '/' || slash == std::string::npos ? to : file.substr(0, slash + 1) + to;
+    }
 }
 
 std::vector<ProfileFile::Line> ProfileFile::split(const std::string& bytes)
@@ -235,67 +334,103 @@ std::vector<ProfileFile::Line> ProfileFile::split(const std::string& bytes)
             line.text.pop_back();
             line.end = "\r" + line.end;
         }
-        out.push_back(line);
+        out.push_back(std::move(line));
     }
     return out;
 }
 
 std::string ProfileFile::render() const
 {
-    std::string bytes;
+    size_t size = 0;
     for (const Line& l : lines)
-        bytes += l.text + l.end;
+        size += l.text.size() + l.end.size();
+    std::string bytes;
+    bytes.reserve(size);
+    for (const Line& l : lines)
+        bytes.append(l.text).append(l.end);
     return bytes;
 }
 
-void ProfileFile::refresh()
+// What waits in another copy of the same file came first. Each is tried
+// once: one whose lock another program holds goes back on the list.
+void ProfileFile::writeOthers(const std::string& host, const Wait& wait)
+{
+    if (waitingCount.load(std::memory_order_relaxed) <= (waiting ? 1u : 0u))
+        return;
+    std::vector<ProfileFile*> others;
+    for (ProfileFile* c : waitingCopies())
+        if (c != this && c->hostPath == host)
+            others.push_back(c);
+    for (ProfileFile* c : others)
+        c->writeWaiting(wait);
+}
+
+void ProfileFile::refresh(const Wait& wait)
 {
     std::string host = toHostPath(enginePath);
-    // What waits in another copy of the same file came first.
-    for (bool again = waitingCount.load(std::memory_order_relaxed) > (waiting ? 1u : 0u); again;) {
-        std::vector<ProfileFile*>& copies = waitingCopies();
-        auto other = std::find_if(copies.begin(), copies.end(),
-                                  [this, &host](ProfileFile* c) { return c != this && c->hostPath == host; });
-        again = other != copies.end();
-        if (again)
-            (*other)->writeWaiting();
-    }
-    if (loaded && host == hostPath && stampOf(host, -1) == stamp)
+    writeOthers(host, wait);
+    std::string file, refusal;
+    const Stamp looked = look(host, file, refusal);
+    if (loaded && host == hostPath && file == target && looked == stamp)
         return;
-    hostPath = host;
-    load();
+    hostPath = std::move(host);
+    target = std::move(file);
+    load(looked, refusal);
+    remake();
+}
+
+bool ProfileFile::remake()
+{
+    bool changed = false;
     for (const Change& c : changes)
-        if (set(c.section, c.key, c.text))
-            pending = true;
+        changed = set(c.section, c.key, c.text) || changed;
+    pending = pending || changed;
+    return changed;
 }
 
 // The stamp is taken from the open file, so that it belongs to the bytes
-// read even when the file is replaced meanwhile.
-void ProfileFile::load()
+// read even when the file is replaced meanwhile. A file removed since the
+// look is no file: the next write makes it anew.
+void ProfileFile::load(const Stamp& looked, const std::string& why)
 {
     loaded = true;
     pending = false;
     lines.clear();
-    stamp = stampOf(hostPath, -1);
+    stamp = looked;
+    whyUnreadable = why;
     // Only a plain file is opened: a pipe there would wait for a writer.
-    readable = !stamp.present || S_ISREG(stamp.mode);
-    if (stamp.present && readable) {
-        int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-        stamp = stampOf(hostPath, fd);
-        std::string bytes;
-        readable = fd >= 0 && S_ISREG(stamp.mode);
-        char chunk[65536];
-        ssize_t n;
-        while (readable && (n = ::read(fd, chunk, sizeof chunk)) != 0) {
-            if (n > 0)
-                bytes.append(chunk, size_t(n));
-            else if (errno != EINTR)
-                readable = false;
+    if (whyUnreadable.empty() && stamp.present && !S_ISREG(stamp.mode))
+        whyUnreadable = "it is not a plain file";
+    if (whyUnreadable.empty() && stamp.present) {
+        const int fd = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0) {
+            if (errno == ENOENT)
+                stamp = Stamp();
+            else
+                whyUnreadable = std::strerror(errno);
+        } else if (fstat(fd, &st) != 0) {
+            whyUnreadable = std::strerror(errno);
+        } else if (!S_ISREG(st.st_mode)) {
+            stamp = stampOf(st);
+            whyUnreadable = "it is not a plain file";
+        } else {
+            stamp = stampOf(st);
+            std::string bytes;
+            bytes.reserve(size_t(st.st_size));
+            char chunk[65536];
+            ssize_t n;
+            while (whyUnreadable.empty() && (n = ::read(fd, chunk, sizeof chunk)) != 0) {
+                if (n > 0)
+                    bytes.append(chunk, size_t(n));
+                else if (errno != EINTR)
+                    whyUnreadable = std::strerror(errno);
+            }
+            if (whyUnreadable.empty())
+                lines = split(bytes);
         }
         if (fd >= 0)
             close(fd);
-        if (readable)
-            lines = split(bytes);
     }
     index();
 }
@@ -407,7 +542,20 @@ bool ProfileFile::put(const std::string& section, const std::string& key, const 
 bool ProfileFile::flush()
 {
     CopiesLock lock(copiesLock());
-    return writeWaiting();
+    return writeWaiting(NO_WAIT);
+}
+
+bool ProfileFile::finish()
+{
+    CopiesLock lock(copiesLock());
+    // What a failed write left is tried once more.
+    if (!changes.empty())
+        startWaiting();
+    // A lock just waited for in vain is not waited for again at once.
+    Wait wait = NOW;
+    if (lockGivenUp)
+        wait.patience = Duration::zero();
+    return writeWaiting(wait);
 }
 
 bool ProfileFile::change(const std::string& section, const std::string& key, const std::string& value, bool now)
@@ -417,10 +565,10 @@ bool ProfileFile::change(const std::string& section, const std::string& key, con
     // are written: a change then costs no look at the disk.
     const bool looked = !waiting || now;
     if (looked)
-        refresh();
+        refresh(now ? NOW : NO_WAIT_SPACED);
     // A file that is there but cannot be read is never written over.
-    if (!readable) {
-        failure = unreadable();
+    if (!whyUnreadable.empty()) {
+        failure = whyUnreadable;
         ++failures;
         return false;
     }
@@ -435,8 +583,10 @@ bool ProfileFile::change(const std::string& section, const std::string& key, con
     if (!pending)
         return true;
     startWaiting();
-    if (now || lastWrite == SyncClock::time_point() || SyncClock::now() - lastWrite >= writeSpacing)
-        return writeWaiting();
+    if (now)
+        return writeWaiting(NOW);
+    if (lastWrite == SyncClock::time_point() || SyncClock::now() - lastWrite >= writeSpacing)
+        return writeWaiting(NO_WAIT_SPACED);
     return true;
 }
 
@@ -455,25 +605,36 @@ void ProfileFile::keepChange(const std::string& section, const std::string& key,
 }
 
 // A write that fails leaves the changes in the copy, to be made again in
-// the file as it is when the next write is tried.
-bool ProfileFile::writeWaiting()
+// the file as it is when the next write is tried. One that may not wait
+// and finds another program's lock leaves them waiting, for a later try.
+bool ProfileFile::writeWaiting(const Wait& wait)
 {
     if (!waiting)
         return true;
-    waiting = false;
-    std::vector<ProfileFile*>& copies = waitingCopies();
-    copies.erase(std::find(copies.begin(), copies.end(), this));
-    --waitingCount;
-    refresh();
-    bool written = true;
-    if (!readable) {
-        failure = unreadable();
-        written = false;
+    const SyncClock::time_point start = SyncClock::now();
+    if (wait.spaced && start < retryAt)
+        return true;
+    stopWaiting();
+    refresh(wait);
+    Outcome outcome = Outcome::WRITTEN;
+    if (!whyUnreadable.empty()) {
+        failure = whyUnreadable;
+        outcome = Outcome::FAILED;
     } else if (pending) {
-        written = replace();
+        outcome = replace(start + wait.patience);
+        lockGivenUp = outcome == Outcome::LOCK_HELD && !wait.mayDefer;
+        if (outcome == Outcome::LOCK_HELD && wait.mayDefer) {
+            retryAt = SyncClock::now() + retrySpacing;
+            startWaiting();
+            return true;
+        }
+        if (outcome == Outcome::LOCK_HELD) {
+            failure = "another program kept it locked";
+            outcome = Outcome::FAILED;
+        }
         lastWrite = SyncClock::now();
     }
-    if (!written) {
+    if (outcome == Outcome::FAILED) {
         ++failures;
         pending = !changes.empty();
         return false;
@@ -484,46 +645,56 @@ bool ProfileFile::writeWaiting()
     return true;
 }
 
-// Under the file's lock the file is read anew, as the last program that
-// wrote it left it, and only this copy's changes are made in it, so that
-// two programs that share the file lose none of each other's keys and the
-// later of two changes of one key stays. The temporary is named after the
-// file as it is on disk, so that neither needs a search of the folder.
-bool ProfileFile::replace()
+// Under the file's lock (or at once, where the file system has none) only
+// this copy's changes are made in the file as the last program that wrote
+// it left it, so that two programs that share the file lose none of each
+// other's keys and the later of two changes of one key stays. The file is
+// read again only when its stamp says that another program wrote it since
+// this copy read or wrote it: a program alone pays for no read. The
+// temporary is named after the file as it is on disk, so that neither
+// needs a search of the folder.
+ProfileFile::Outcome ProfileFile::replace(SyncClock::time_point deadline)
 {
     if (hostPath.empty()) {
         failure = "its drive is not mapped";
-        return false;
+        return Outcome::FAILED;
     }
     auto failed = [this](int error) {
-        failure = error == lockNotHad ? "another program kept it locked"
-                  : error            ? std::strerror(error)
-                                     : "the file system refused it";
-        return false;
+        failure = error ? std::strerror(error) : "the file system refused it";
+        return Outcome::FAILED;
     };
-    const std::string temporary = hostPath + ".tmp";
-    int error;
-    const int fd = lockTemporary(temporary, SyncClock::now() + lockPatience, error);
-    if (fd < 0)
+    const std::string temporary = target + ".tmp";
+    int lock, error;
+    const Lock state = lockTemporary(temporary, deadline, lock, error);
+    if (state == Lock::LOCK_HELD)
+        return Outcome::LOCK_HELD;
+    if (state == Lock::FAILED)
         return failed(error);
-    load();
-    bool changed = false;
-    for (const Change& c : changes)
-        changed = set(c.section, c.key, c.text) || changed;
-    const std::string bytes = render();
+    bool changed = pending;
+    std::string file, refusal;
+    const Stamp now = look(hostPath, file, refusal);
+    if (!(now == stamp) || file != target) {
+        target = std::move(file);
+        load(now, refusal);
+        changed = remake();
+    }
     error = 0;
     bool moved = false;
-    if (!readable) {
-        failure = unreadable();
+    Outcome outcome = Outcome::FAILED;
+    if (!whyUnreadable.empty()) {
+        failure = whyUnreadable;
     } else if (!changed) {
         // Another program wrote the same: nothing to write.
-        moved = true;
-    } else if (stamp.present && access(hostPath.c_str(), W_OK) != 0) {
+        outcome = Outcome::WRITTEN;
+    } else if (stamp.present && access(target.c_str(), W_OK) != 0 && errno != ENOENT) {
         // A read-only file stays as it is, as writing into it would.
-        error = errno;
+        failed(errno);
     } else {
-        for (size_t done = 0; !error && done < bytes.size();) {
-            ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        std::string written = temporary;
+        const int out = state == Lock::HELD ? lock : createOwnTemporary(target, written, error);
+        const std::string bytes = render();
+        for (size_t done = 0; out >= 0 && !error && done < bytes.size();) {
+            ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
             if (n > 0)
                 done += size_t(n);
             else if (n == 0)
@@ -531,29 +702,40 @@ bool ProfileFile::replace()
             else if (errno != EINTR)
                 error = errno;
         }
-        if (stamp.present)
-            fchmod(fd, mode_t(stamp.mode & 07777));
-        SyncClock::time_point now = SyncClock::now();
-        const bool sync = lastSync == SyncClock::time_point() || now - lastSync >= syncSpacing;
-        if (!error && sync && fsync(fd) != 0)
-            error = errno;
-        if (!error && std::rename(temporary.c_str(), hostPath.c_str()) != 0)
-            error = errno;
-        moved = !error;
-        if (moved && sync) {
-            syncFolderOf(hostPath);
-            lastSync = now;
+        if (out >= 0) {
+            if (stamp.present)
+                fchmod(out, mode_t(stamp.mode & 07777));
+            SyncClock::time_point at = SyncClock::now();
+            const bool sync = lastSync == SyncClock::time_point() || at - lastSync >= syncSpacing;
+            if (!error && sync && fsync(out) != 0)
+                error = errno;
+            if (!error && std::rename(written.c_str(), target.c_str()) != 0)
+                error = errno;
+            moved = !error;
+            if (moved && sync) {
+                syncFolderOf(target);
+                lastSync = at;
+            }
+            struct stat st;
+            if (moved && fstat(out, &st) == 0)
+                stamp = stampOf(st);
+            if (!moved)
+                unlink(written.c_str());
+            if (out != lock)
+                close(out);
         }
+        if (moved)
+            outcome = Outcome::WRITTEN;
+        else
+            failed(error);
     }
-    if (moved && changed)
-        stamp = stampOf(hostPath, fd);
-    else
-        unlink(temporary.c_str());
-    // Lets go of the lock, after the rename: a waiter reads the new file.
-    close(fd);
-    if (!moved && readable)
-        failed(error);
-    return moved;
+    if (lock >= 0) {
+        if (!moved)
+            unlink(temporary.c_str());
+        // Lets go of the lock, after the rename: a waiter reads the new file.
+        close(lock);
+    }
+    return outcome;
 }
 
 std::string readProfileString(const std::string& file, const std::string& section, const std::string& key,
@@ -573,25 +755,33 @@ bool writeProfileString(const std::string& file, const std::string& section, con
     return ProfileFile(file).write(section, key, value);
 }
 
+// Each copy is tried once: a write takes its copy off the list, and one
+// whose lock another program holds puts it back.
+void ProfileFile::writeAllWaiting(const Wait& wait)
+{
+    const std::vector<ProfileFile*> copies = waitingCopies();
+    for (ProfileFile* c : copies)
+        c->writeWaiting(wait);
+}
+
 void writeWaitingProfiles()
 {
     if (waitingCount.load(std::memory_order_relaxed) == 0)
         return;
     CopiesLock lock(copiesLock());
-    // Each write takes its copy off the list, also one that fails.
-    while (!waitingCopies().empty())
-        waitingCopies().back()->writeWaiting();
+    ProfileFile::writeAllWaiting(ProfileFile::NO_WAIT_SPACED);
 }
 
 bool writeWaitingProfiles(std::chrono::milliseconds patience)
 {
+    const SyncClock::time_point deadline = SyncClock::now() + patience;
     std::unique_lock<std::recursive_timed_mutex> lock(copiesLock(), std::defer_lock);
-    if (!lock.try_lock_for(patience))
+    if (!lock.try_lock_until(deadline))
         return false;
-    const SyncClock::duration usual = lockPatience;
-    lockPatience = std::min<SyncClock::duration>(usual, patience);
-    writeWaitingProfiles();
-    lockPatience = usual;
+    const std::vector<ProfileFile*> copies = waitingCopies();
+    for (ProfileFile* c : copies)
+        c->writeWaiting(ProfileFile::Wait{std::max(SyncClock::duration::zero(), deadline - SyncClock::now()), false,
+                                          false});
     return true;
 }
 

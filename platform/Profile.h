@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct stat;
+
 namespace platform {
 
 // Settings files in the Windows ini form ("[section]" lines, then
@@ -26,26 +28,40 @@ namespace platform {
 // The file on disk is therefore always the old one or the new one whole.
 // A write holds the file's lock, which every program that writes the file
 // this way takes in turn (a flock of the temporary, which ends with its
-// holder, so a crash keeps nothing locked): under it the file is read as
-// the last writer left it and only the keys this copy changed are set in
-// it. Two programs sharing the file keep each other's keys, and of two
-// changes of one key the one written later stays. A temporary left by a
-// crash is made anew by the next write.
+// holder, so a crash keeps nothing locked): under it only the keys this
+// copy changed are set in the file as the last writer left it, read again
+// when its stamp says another program wrote it since this copy read or
+// wrote it. Two programs sharing the file keep each other's keys, and of
+// two changes of one key the one written later stays. A temporary left by
+// a crash is made anew by the next write. Where the file system has no
+// locks, each write goes through a temporary of its own
+// ("name.tmp.<pid>.<n>"), so that two writers never write into one file:
+// keys neither changed are kept, and of two writes at the same moment the
+// later rename wins.
+//
+// A settings file that is a symbolic link stays one: the file it leads to
+// is read and replaced (its temporary is beside it). Links are followed
+// only when this user or root owns them: one that another user made in a
+// shared folder could lead a write anywhere, and such a file is neither
+// read nor written.
+//
 // The bytes are synced to the disk before the rename (see replaceFile),
 // except for writes that follow the last synced one by less than a tenth of
 // a second: a loop of writes then pays for about ten syncs a second rather
 // than one each, and its renames rely on the file system writing a file
 // that replaces another before the rename (ext4 and btrfs do).
 //
-// write() changes the copy and writes the file at once; put() changes the
-// copy at once and lets the file wait (see there). Every copy is used
-// under one lock, so that a program that must end at once can write what
-// waits from another thread (writeWaitingProfiles).
+// put() changes the copy at once and lets the file wait (see there); it
+// and flush() never wait for another program: a lock held elsewhere leaves
+// the changes waiting in the copy for a later try. write() and finish()
+// write now, and wait for another program's lock two seconds at most.
+// Every copy is used under one lock, so that a program that must end at
+// once can write what waits from another thread (writeWaitingProfiles).
 class ProfileFile {
 public:
     explicit ProfileFile(const std::string& enginePath = std::string());
-    // Writes the changes that wait, and tries once more those that a
-    // failed write left.
+    // As finish(); when finish() has just waited for the lock in vain, it
+    // is tried once more without a wait.
     ~ProfileFile();
     ProfileFile(const ProfileFile&) = delete;
     ProfileFile& operator=(const ProfileFile&) = delete;
@@ -65,11 +81,13 @@ public:
     // that changes nothing leaves the file alone. The section, the key and
     // the value are each cut at their first CR or LF, so that a write stays
     // on its one line; the cut value is what is read back.
+    // The file is written at once, waiting two seconds at most for another
+    // program's write.
     // False when the file cannot be written (its folder is missing or
     // read-only, the disk is full, the file is read-only or cannot be read,
-    // another program held its lock for seconds): the file keeps its old
-    // bytes, and the copy keeps the change, so that it is still read back
-    // and is made in the file by the next write that succeeds.
+    // another program held its lock throughout the wait): the file keeps
+    // its old bytes, and the copy keeps the change, so that it is still
+    // read back and is made in the file by the next write that succeeds.
     bool write(const std::string& section, const std::string& key, const std::string& value);
     // Sets a key as write() does, and writes the file at once only when
     // this copy last wrote it a second ago or more, or never. Otherwise the
@@ -79,11 +97,21 @@ public:
     // changes costs one write, not one each, and a process killed meanwhile
     // loses the changes that wait. Should another program replace the file
     // meanwhile, the changes that wait are made again in what it wrote.
+    // While another program holds the file's lock, the changes wait too,
+    // and each of those uses tries again, 10 ms after the last try at the
+    // soonest: no use waits for another program.
     // False when a write made now fails, as write().
     bool put(const std::string& section, const std::string& key, const std::string& value);
-    // Writes the changes that wait; true when none waits or they were
-    // written. One that fails is as a write() that fails.
+    // Writes the changes that wait, unless another program holds the file's
+    // lock (they then wait for a later try); true when none waits, they were
+    // written or they wait for the lock. One that fails is as a write()
+    // that fails.
     bool flush();
+    // Writes the changes that wait and tries once more those that a failed
+    // write left, waiting two seconds at most for another program's lock:
+    // the program's end. False when they could not be written, the reason
+    // in writeFailure() ("another program kept it locked").
+    bool finish();
     // Why the last write that failed did ("Permission denied", "No space
     // left on device"); empty before any failed.
     const std::string& writeFailure() const { return failure; }
@@ -94,6 +122,15 @@ public:
     friend bool writeWaitingProfiles(std::chrono::milliseconds patience);
 
 private:
+    using Duration = std::chrono::steady_clock::duration;
+    // How a write meets another program's lock of the file.
+    struct Wait {
+        Duration patience; // how long the lock is waited for
+        bool mayDefer;     // a lock still held leaves the changes waiting for a later try, not failed
+        bool spaced;       // tried no sooner than a moment after a lock found held
+    };
+    static const Wait NO_WAIT, NO_WAIT_SPACED, NOW;
+    enum class Outcome { WRITTEN, FAILED, LOCK_HELD };
     struct Line {
         std::string text; // without its line end
         std::string end;  // "\r\n", "\n" or empty for a last line without one
@@ -119,14 +156,21 @@ private:
         std::string section, key, text;
     };
 
-    // Puts the copy on the list of those whose changes wait.
+    // Puts the copy on the list of those whose changes wait, or takes it off.
     void startWaiting();
-    const char* unreadable() const;
-    void refresh();
-    void load();
-    // Writes the file when changes wait; true when none waits or they were
-    // written.
-    bool writeWaiting();
+    void stopWaiting();
+    // Writes what waits in the other copies of the file named `host`.
+    void writeOthers(const std::string& host, const Wait& wait);
+    void refresh(const Wait& wait = NO_WAIT_SPACED);
+    // Parses the file as `looked` at it, and `why` it may not be read.
+    void load(const Stamp& looked, const std::string& why);
+    // Makes the changes in the copy again; true when one changed it.
+    bool remake();
+    // Writes the file when changes wait; true when none waits, they were
+    // written or they wait for another program's lock.
+    bool writeWaiting(const Wait& wait);
+    // Writes what waits in every copy.
+    static void writeAllWaiting(const Wait& wait);
     // Sets the key in the copy, then writes the file now when `now` or the
     // last write is a second past; else the change waits.
     bool change(const std::string& section, const std::string& key, const std::string& value, bool now);
@@ -137,20 +181,27 @@ private:
     // Puts the line "key=value" in the copy; false when it was there already.
     bool set(const std::string& section, const std::string& key, const std::string& text);
     std::string render() const;
-    // Writes the waiting changes into the file under its lock.
-    bool replace();
+    // Writes the waiting changes into the file under its lock, waiting for
+    // the lock until `deadline`.
+    Outcome replace(std::chrono::steady_clock::time_point deadline);
     static std::vector<Line> split(const std::string& bytes);
-    // Of the open file `fd`, or of the file named when `fd` is -1.
-    static Stamp stampOf(const std::string& hostPath, int fd);
+    // The file a settings path names, through the symbolic links at its
+    // name: `file` is where that file is or is to be made; `refusal` says
+    // why it may not be used (a link of another user), else it is empty.
+    static Stamp look(const std::string& hostPath, std::string& file, std::string& refusal);
+    static Stamp stampOf(const struct ::stat& st);
 
     std::string enginePath;
-    std::string hostPath; // where the copy was read from
-    Stamp stamp;          // of the file the copy was read from or last wrote
+    std::string hostPath;      // where the copy was read from, as named
+    std::string target;        // the file itself, where hostPath's links lead
+    Stamp stamp;               // of the file the copy was read from or last wrote
     bool loaded = false;
-    bool readable = true; // false when a file is there but could not be read
-    bool pending = false; // the copy holds a change that the file does not
-    bool waiting = false; // changes wait for the file to be written
+    std::string whyUnreadable; // why the file that is there is not read, nor written over
+    bool pending = false;      // the copy holds a change that the file does not
+    bool waiting = false;      // changes wait for the file to be written
+    bool lockGivenUp = false;  // the last write waited for the lock in vain
     std::chrono::steady_clock::time_point lastWrite; // the clock's start: none yet
+    std::chrono::steady_clock::time_point retryAt;   // no spaced try before this
     std::vector<Change> changes;                     // waiting, each key once, in the order they came
     std::unordered_map<std::string, size_t> changeOf; // by upper-case section and key
     std::string failure;
@@ -163,12 +214,14 @@ private:
 // layer calls it before it opens, copies, replaces or removes a file: what
 // a title does with its files, the settings file among them, comes after
 // the settings it changed before, as it would were each change written at
-// once. Costs one test while nothing waits.
+// once; only a file whose lock another program holds waits, tried again
+// at a later call. Costs one test while nothing waits.
 void writeWaitingProfiles();
 // The same from another thread than the one that uses the copies, when the
 // program is to end at once: false when the copies were not free within
 // `patience` (their thread is held in a write), and nothing was written.
-// A file whose lock another program holds is waited for as long at most.
+// A file whose lock another program holds is waited for within the same
+// `patience`.
 bool writeWaitingProfiles(std::chrono::milliseconds patience);
 
 // One read or write of a settings file, parsed for the call alone.

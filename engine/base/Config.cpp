@@ -22,7 +22,13 @@ int CConfig::GetInt(const CXString& section, const CXString& key)
     return file.readInt(section.c_str(), key.c_str(), 0);
 }
 
-CConfig::~CConfig() { Flush(); }
+// The program's end: what waits is written, waiting a moment for another
+// program that holds the file's lock, and a failure is told.
+CConfig::~CConfig()
+{
+    file.finish();
+    reportFailure();
+}
 
 void CConfig::PutString(const CXString& section, const CXString& key, const CXString& value)
 {

@@ -10,17 +10,19 @@
 // only this program's changes made in the file as another program sharing
 // it last wrote it (see platform::ProfileFile). A change is kept in memory
 // at once, where every read sees it, and reaches the file with Flush (the
-// end of each frame, a scene's switch, the title's end), when any file is
-// next used, or at once when the file was last written a second ago or
-// more: a loop of changes costs one write, not one each. A write that fails keeps the old file and
-// the new value in memory, and the first one names the file and the reason
-// on standard error (CFileReport).
+// end of each frame, a scene's switch), when any file is next used, at
+// once when the file was last written a second ago or more, or at the
+// end: a loop of changes costs one write, not one each. No frame waits
+// for another program's lock of the file; only the end does, briefly. A
+// write that fails keeps the old file and the new value in memory, and the
+// first one names the file and the reason on standard error (CFileReport).
 class CConfig : public CXObject {
 public:
     CConfig() {}
     // A full path in engine form.
     explicit CConfig(const CXString& path) : file(path.c_str()) {}
-    // Writes the changes that wait.
+    // Writes the changes that wait, waiting two seconds at most for another
+    // program's lock of the file; tells a failure.
     ~CConfig() override;
 
     // The value, cut to 10,239 characters; empty when missing.
@@ -30,7 +32,8 @@ public:
     void PutString(const CXString& section, const CXString& key, const CXString& value);
     // Writes the number in decimal.
     void PutInt(const CXString& section, const CXString& key, int value);
-    // Writes the changes that wait.
+    // Writes the changes that wait; while another program holds the file's
+    // lock they wait for a later Flush.
     void Flush();
 
 private:

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -285,6 +286,53 @@ TEST(SettingsFileTest, TwoProgramsOnOneSettingsFileKeepEveryChange)
         EXPECT_EQ(tmp.read("A/output.txt"), "");
         EXPECT_EQ(tmp.read("B/output.txt"), "");
     }
+}
+
+// Another program holds the settings file's lock (stopped in the middle
+// of its write) while a title changes a kept value in every frame: the
+// frames go on, the changes land once the lock is free, and a SIGTERM
+// while it is held again ends the title with 0 after a short wait, saying
+// that the file could not be written.
+TEST(SettingsFileTest, AnotherProgramsLockHoldsNoFrameBack)
+{
+    testsupport::TempDir tmp;
+    testsupport::writeTitle(
+        tmp, {{"Rara/application.def", testsupport::oneScene()},
+              {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\nOBJECT=HELD\nHELD:TYPE=ARRAY\n"
+                               "OBJECT=STEP\nSTEP:TYPE=TIMER\nSTEP:ELAPSE=1\nSTEP:ONTICK={N^INC();"
+                               "@IF(\"N'100\",{HELD^LOAD(\"gate.arr\");},\"\");}\n"}});
+    tmp.write("Quarnel.ini", "[S]\r\nN=0\r\n");
+    ASSERT_EQ(mkfifo(tmp.file("Rara/S/gate.arr").c_str(), 0644), 0);
+    const std::string settings = platform::toEnginePath(tmp.file("Quarnel.ini"));
+    auto held = std::make_unique<testsupport::HeldSettingsLock>(tmp.file("Quarnel.ini.tmp"));
+    ASSERT_TRUE(held->held());
+
+    testsupport::ChildProgram host(QUARNEL_HOST_PROGRAM, {"-path", tmp.path(), "-nogfx"}, tmp.path(),
+                                   tmp.file("output.txt"));
+    ASSERT_GT(host.id(), 0);
+    // A hundred frames, each of which would have waited seconds for the lock.
+    const int gate = openedGate(tmp.file("Rara/S/gate.arr"));
+    ASSERT_GE(gate, 0) << tmp.read("output.txt");
+    EXPECT_EQ(tmp.read("Quarnel.ini"), "[S]\r\nN=0\r\n");
+    held.reset();
+    close(gate);
+
+    const auto deadline = Clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
+    while (platform::readProfileInt(settings, "S", "N", 0) < 100) {
+        ASSERT_LT(Clock::now(), deadline) << "the changes never land: " << tmp.read("output.txt");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    held = std::make_unique<testsupport::HeldSettingsLock>(tmp.file("Quarnel.ini.tmp"));
+    ASSERT_TRUE(held->held());
+    const std::string kept = tmp.read("Quarnel.ini");
+    ASSERT_EQ(kill(host.id(), SIGTERM), 0);
+    EXPECT_EQ(host.wait(testsupport::PATIENCE_MS), 0);
+    EXPECT_EQ(tmp.read("Quarnel.ini"), kept);
+    const std::string said = tmp.read("output.txt");
+    EXPECT_NE(said.find("Quarnel: settings file \"Quarnel.ini\" cannot be written (another program kept it locked)"),
+              std::string::npos)
+        << said;
+    held.reset();
 }
 
 } // namespace

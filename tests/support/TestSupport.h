@@ -65,6 +65,24 @@ private:
     void (*savedSignal)(int);
 };
 
+// Holds the lock of a settings file (the flock of its temporary,
+// "name.tmp") as another program holds it in the middle of its write. It
+// is taken on the temporary at the name, never on one a writer has just
+// renamed over the file; a lock is one open file's, so the engine's own
+// opens in this process meet it too.
+class HeldSettingsLock {
+public:
+    explicit HeldSettingsLock(const std::string& temporary);
+    ~HeldSettingsLock() { release(); }
+    HeldSettingsLock(const HeldSettingsLock&) = delete;
+    HeldSettingsLock& operator=(const HeldSettingsLock&) = delete;
+    bool held() const { return fd >= 0; }
+    void release();
+
+private:
+    int fd = -1;
+};
+
 // Writes a title's files below dir with CR LF line ends, as titles made on
 // Windows have them.
 void writeTitle(const TempDir& dir, std::initializer_list<std::pair<std::string, std::string>> files);
