@@ -87,10 +87,12 @@ std::string condition(const std::string& name, const std::string& first, const s
            ":ONDONE={LOG^ADD(\"d\");}\n";
 }
 
-// A of the value 5, whose ONDONE logs "d", and K, which removes A and
-// answers 2.
+// A of the value 5, whose ONDONE logs "d", and K, which removes A, makes a
+// new integer (B_1 of the value 1, which may be given the memory A had if
+// A is freed at once) and answers 2.
 const std::string operandA = "OBJECT=A\nA:TYPE=INTEGER\nA:VALUE=5\nA:ONDONE={LOG^ADD(\"d\");}\n";
-const std::string removerOfA = behaviour("K", "S^REMOVE(\"A\");@RETURN(2);");
+const std::string removerOfA = "OBJECT=B\nB:TYPE=INTEGER\nB:VALUE=1\n" +
+                               behaviour("K", "S^REMOVE(\"A\");B^CLONE(1);@RETURN(2);");
 
 struct Row {
     const char* name;
@@ -339,6 +341,11 @@ const std::vector<Row> rows = {
      "LOG^ADD(E);LOG^ADD(\".\");LOG^ADD(E);", "", "", "", "", 1000, "d7.A2"},
     {"InlineExpressionOperandRemovedByALaterOperand", operandA + removerOfA,
      "LOG^ADD([A+K^RUN()]);LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000, "d7.A"},
+    // (An IF's condition in one text: its operands are no values of the
+    // statement's arguments, which the statement would hold.)
+    {"InlineConditionOperandRemovedByALaterOperand", operandA + removerOfA,
+     "@IF(\"A>K^RUN()\",{LOG^ADD(\"s\");},{LOG^ADD(\"f\");});LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000,
+     "ds.A"},
     {"ConditionOperandRemovedByALaterOperand", operandA + removerOfA + condition("C", "A", "K^RUN()", "GREATER"),
      "C^CHECK(TRUE);LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000, "ds.A"},
     {"ComplexConditionsOperandRemovedByALaterOperand",
@@ -346,6 +353,15 @@ const std::vector<Row> rows = {
          "OBJECT=CC\nCC:TYPE=COMPLEXCONDITION\nCC:CONDITION1=C1\nCC:CONDITION2=C2\nCC:OPERATOR=AND\n"
          "CC:ONRUNTIMESUCCESS={LOG^ADD(\"S\");}\nCC:ONRUNTIMEFAILED={LOG^ADD(\"F\");}\n",
      "CC^CHECK(TRUE);LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000, "dssS.A"},
+    // Combining two values may run script too (an expression evaluated as it
+    // is added or compared): the value read from the operand after it (A) is
+    // used to the end, whatever that script deletes: 2 + 5, 2 < 5.
+    {"ExpressionOperandRemovedWhileCombined",
+     operandA + removerOfA + expression("X", "K^RUN()", "ADD", "0") + expression("E", "X", "ADD", "A"),
+     "LOG^ADD(E);LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000, "d7.A"},
+    {"InlineConditionOperandRemovedWhileCompared", operandA + removerOfA,
+     "@IF(\"[K^RUN()+0]<A\",{LOG^ADD(\"s\");},{LOG^ADD(\"f\");});LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000,
+     "ds.A"},
     // A condition deleted by its own operand raises nothing afterwards,
     // neither its success nor its failure; nor does a complex condition
     // deleted by one of its conditions.
