@@ -69,6 +69,11 @@ const std::string book = "OBJECT=BOOK\nBOOK:TYPE=CLASS\nBOOK:DEF=BOOK.def\n";
 const std::string named = "OBJECT=NAME\nNAME:TYPE=STRING\n" + behaviour("CONSTRUCTOR", "NAME^SET($1);") +
                           behaviour("DESTRUCTOR", "LOG^ADD(\"D\");LOG^ADD(NAME);");
 
+// An instance's own integer, whose ONDONE runs the scene's PD, which logs
+// "p" (the instance's own behaviours go with it).
+const std::string ownObject = integer("P", "P:ONDONE=PD\n");
+const std::string logsP = behaviour("PD", "LOG^ADD(\"p\");");
+
 std::string expression(const std::string& name, const std::string& first, const std::string& op,
                        const std::string& second)
 {
@@ -402,6 +407,11 @@ const std::vector<Row> rows = {
      integer("X") + book + behaviour("MK", "BOOK^NEW(\"X_1\");"), named, "", 1000, "DX_1."},
     {"DestructorRunAsTheSceneIsLeft", book, "BOOK^NEW(\"X\");E^GOTO(\"S2\");", "", "", named,
      "LOG^ADD(\".\");", 1000, "DX."},
+    // Without its DESTRUCTOR, a removed instance still takes its own objects
+    // with it at the REMOVE, also when it is held (its own method removes
+    // it): their ONDONE runs there.
+    {"InstancesObjectsGoAtTheRemoveInItsOwnMethod", book + logsP, "BOOK^NEW(\"X\");X^GO();LOG^ADD(\".\");", "", "",
+     ownObject + behaviour("GO", "S^REMOVE(\"X\");LOG^ADD(\"r\");"), "", 1000, "pr."},
 };
 
 class ObjectLifetimeTitle : public testsupport::HostTitle, public ::testing::WithParamInterface<Row> {};
