@@ -303,6 +303,13 @@ const std::vector<Row> rows = {
      group + integer("A", "A:ONCHANGED={LOG^ADD(\"a\");@IF(A,\"<\",\"2\",{G^SET(2);},\"\");}\n") +
          integer("B", "B:ONCHANGED={LOG^ADD(\"b\");}\n"),
      "G^ADD(\"A\",\"B\");G^SET(1);LOG^ADD(\".\");LOG^ADD(B);", "", "", "", "", 1000, "aabb.1"},
+    // A group that holds itself passes a call on once, also after a
+    // member's script passed another on inside it: the outer call goes on
+    // where it was (A's script calls G again the first time only).
+    {"BroadcastCalledAgainByAMemberOfAGroupThatHoldsItself",
+     group + integer("X") + integer("A", "A:ONCHANGED={LOG^ADD(\"a\");X^INC();@IF(X,\"_\",\"1\",{G^SET(2);},\"\");}\n") +
+         integer("B", "B:ONCHANGED={LOG^ADD(\"b\");}\n"),
+     "G^ADD(\"A\",\"B\",\"G\");G^SET(1);LOG^ADD(\".\");LOG^ADD(B);", "", "", "", "", 1000, "aabb.1"},
     // A loop's operand named by a parameter, and its right operand, are read
     // again after its body put a new object in the old one's place.
     {"LoopParameterOperandRemovedAndMadeAgain",
