@@ -54,8 +54,8 @@ public:
 
 protected:
     // A class deleted without its done() (REMOVE, its name given to another
-    // object, DELETE) runs no "DESTRUCTOR" here and deletes its objects as
-    // REMOVE deletes, at once, whenever its memory goes.
+    // object, DELETE) runs no "DESTRUCTOR" here, and deletes its objects as
+    // REMOVE deletes them, at its deletion, even when its own memory waits.
     void finishContents() override
     {
         if (!isDone())

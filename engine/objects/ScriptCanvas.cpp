@@ -127,8 +127,9 @@ void CMC_Canvas::capture(bool removeObjects)
 }
 
 // Another canvas listing the same object (a clone), or a script, may have
-// deleted it already: it is touched only when its scene still finds it,
-// and it is finished and deleted as a script's REMOVE does.
+// deleted it already: it is touched only when its scene still finds it.
+// It is ended with its done() and then deleted, as REMOVECLONES and RELEASE
+// end what they delete (a class instance runs its "DESTRUCTOR").
 void CMC_Canvas::destroyAdded(const Added& entry)
 {
     CMC_Object* live = scene ? scene->getObject(entry.name) : nullptr;

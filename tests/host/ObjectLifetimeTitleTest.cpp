@@ -69,6 +69,11 @@ const std::string book = "OBJECT=BOOK\nBOOK:TYPE=CLASS\nBOOK:DEF=BOOK.def\n";
 const std::string named = "OBJECT=NAME\nNAME:TYPE=STRING\n" + behaviour("CONSTRUCTOR", "NAME^SET($1);") +
                           behaviour("DESTRUCTOR", "LOG^ADD(\"D\");LOG^ADD(NAME);");
 
+// An instance's own integer, whose ONDONE runs the scene's PD, which logs
+// "p" (the instance's own behaviours go with it).
+const std::string ownObject = integer("P", "P:ONDONE=PD\n");
+const std::string logsP = behaviour("PD", "LOG^ADD(\"p\");");
+
 std::string expression(const std::string& name, const std::string& first, const std::string& op,
                        const std::string& second)
 {
@@ -87,10 +92,12 @@ std::string condition(const std::string& name, const std::string& first, const s
            ":ONDONE={LOG^ADD(\"d\");}\n";
 }
 
-// A of the value 5, whose ONDONE logs "d", and K, which removes A and
-// answers 2.
+// A of the value 5, whose ONDONE logs "d", and K, which removes A, makes a
+// new integer (B_1 of the value 1, which may be given the memory A had if
+// A is freed at once) and answers 2.
 const std::string operandA = "OBJECT=A\nA:TYPE=INTEGER\nA:VALUE=5\nA:ONDONE={LOG^ADD(\"d\");}\n";
-const std::string removerOfA = behaviour("K", "S^REMOVE(\"A\");@RETURN(2);");
+const std::string removerOfA = "OBJECT=B\nB:TYPE=INTEGER\nB:VALUE=1\n" +
+                               behaviour("K", "S^REMOVE(\"A\");B^CLONE(1);@RETURN(2);");
 
 struct Row {
     const char* name;
@@ -296,6 +303,13 @@ const std::vector<Row> rows = {
      group + integer("A", "A:ONCHANGED={LOG^ADD(\"a\");@IF(A,\"<\",\"2\",{G^SET(2);},\"\");}\n") +
          integer("B", "B:ONCHANGED={LOG^ADD(\"b\");}\n"),
      "G^ADD(\"A\",\"B\");G^SET(1);LOG^ADD(\".\");LOG^ADD(B);", "", "", "", "", 1000, "aabb.1"},
+    // A group that holds itself passes a call on once, also after a
+    // member's script passed another on inside it: the outer call goes on
+    // where it was (A's script calls G again the first time only).
+    {"BroadcastCalledAgainByAMemberOfAGroupThatHoldsItself",
+     group + integer("X") + integer("A", "A:ONCHANGED={LOG^ADD(\"a\");X^INC();@IF(X,\"_\",\"1\",{G^SET(2);},\"\");}\n") +
+         integer("B", "B:ONCHANGED={LOG^ADD(\"b\");}\n"),
+     "G^ADD(\"A\",\"B\",\"G\");G^SET(1);LOG^ADD(\".\");LOG^ADD(B);", "", "", "", "", 1000, "aabb.1"},
     // A loop's operand named by a parameter, and its right operand, are read
     // again after its body put a new object in the old one's place.
     {"LoopParameterOperandRemovedAndMadeAgain",
@@ -339,6 +353,11 @@ const std::vector<Row> rows = {
      "LOG^ADD(E);LOG^ADD(\".\");LOG^ADD(E);", "", "", "", "", 1000, "d7.A2"},
     {"InlineExpressionOperandRemovedByALaterOperand", operandA + removerOfA,
      "LOG^ADD([A+K^RUN()]);LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000, "d7.A"},
+    // (An IF's condition in one text: its operands are no values of the
+    // statement's arguments, which the statement would hold.)
+    {"InlineConditionOperandRemovedByALaterOperand", operandA + removerOfA,
+     "@IF(\"A>K^RUN()\",{LOG^ADD(\"s\");},{LOG^ADD(\"f\");});LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000,
+     "ds.A"},
     {"ConditionOperandRemovedByALaterOperand", operandA + removerOfA + condition("C", "A", "K^RUN()", "GREATER"),
      "C^CHECK(TRUE);LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000, "ds.A"},
     {"ComplexConditionsOperandRemovedByALaterOperand",
@@ -346,6 +365,15 @@ const std::vector<Row> rows = {
          "OBJECT=CC\nCC:TYPE=COMPLEXCONDITION\nCC:CONDITION1=C1\nCC:CONDITION2=C2\nCC:OPERATOR=AND\n"
          "CC:ONRUNTIMESUCCESS={LOG^ADD(\"S\");}\nCC:ONRUNTIMEFAILED={LOG^ADD(\"F\");}\n",
      "CC^CHECK(TRUE);LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000, "dssS.A"},
+    // Combining two values may run script too (an expression evaluated as it
+    // is added or compared): the value read from the operand after it (A) is
+    // used to the end, whatever that script deletes: 2 + 5, 2 < 5.
+    {"ExpressionOperandRemovedWhileCombined",
+     operandA + removerOfA + expression("X", "K^RUN()", "ADD", "0") + expression("E", "X", "ADD", "A"),
+     "LOG^ADD(E);LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000, "d7.A"},
+    {"InlineConditionOperandRemovedWhileCompared", operandA + removerOfA,
+     "@IF(\"[K^RUN()+0]<A\",{LOG^ADD(\"s\");},{LOG^ADD(\"f\");});LOG^ADD(\".\");LOG^ADD(A);", "", "", "", "", 1000,
+     "ds.A"},
     // A condition deleted by its own operand raises nothing afterwards,
     // neither its success nor its failure; nor does a complex condition
     // deleted by one of its conditions.
@@ -386,6 +414,11 @@ const std::vector<Row> rows = {
      integer("X") + book + behaviour("MK", "BOOK^NEW(\"X_1\");"), named, "", 1000, "DX_1."},
     {"DestructorRunAsTheSceneIsLeft", book, "BOOK^NEW(\"X\");E^GOTO(\"S2\");", "", "", named,
      "LOG^ADD(\".\");", 1000, "DX."},
+    // Without its DESTRUCTOR, a removed instance still takes its own objects
+    // with it at the REMOVE, also when it is held (its own method removes
+    // it): their ONDONE runs there.
+    {"InstancesObjectsGoAtTheRemoveInItsOwnMethod", book + logsP, "BOOK^NEW(\"X\");X^GO();LOG^ADD(\".\");", "", "",
+     ownObject + behaviour("GO", "S^REMOVE(\"X\");LOG^ADD(\"r\");"), "", 1000, "pr."},
 };
 
 class ObjectLifetimeTitle : public testsupport::HostTitle, public ::testing::WithParamInterface<Row> {};
