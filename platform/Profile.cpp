@@ -96,9 +96,9 @@ int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 +
 
 // What became of taking a settings file's lock.
 enum class Lock {
-    HELD,      // the descriptor of the temporary, locked and empty
+    TAKEN,     // the descriptor of the temporary, locked and empty
     NO_LOCKS,  // the file system has none: the write goes on without
-    LOCK_HELD, // another program held it until the deadline
+    ELSEWHERE, // another program held it until the deadline
     FAILED,    // the temporary cannot be had, for the reason given
 };
 
@@ -130,7 +130,7 @@ Lock lockTemporary(const std::string& temporary, SyncClock::time_point deadline,
     for (int round = 0;; ++round) {
         if (round >= quickRounds) {
             if (SyncClock::now() >= deadline)
-                return Lock::LOCK_HELD;
+                return Lock::ELSEWHERE;
             waitALittle();
         }
         struct stat before, held, named;
@@ -184,7 +184,7 @@ Lock lockTemporary(const std::string& temporary, SyncClock::time_point deadline,
             if (noLocks)
                 return Lock::NO_LOCKS;
             if (refused == EWOULDBLOCK || refused == EINTR)
-                return Lock::LOCK_HELD;
+                return Lock::ELSEWHERE;
             error = refused;
             return Lock::FAILED;
         }
@@ -193,7 +193,7 @@ Lock lockTemporary(const std::string& temporary, SyncClock::time_point deadline,
         if (same && fresh && S_ISREG(held.st_mode) && held.st_nlink == 1) {
             if (ftruncate(file, 0) == 0) {
                 fd = file;
-                return Lock::HELD;
+                return Lock::TAKEN;
             }
             error = errno;
             close(file);
@@ -369,6 +369,11 @@ void ProfileFile::refresh(const Wait& wait)
 {
     std::string host = toHostPath(enginePath);
     writeOthers(host, wait);
+    follow(std::move(host));
+}
+
+void ProfileFile::follow(std::string host)
+{
     std::string file, refusal;
     const Stamp looked = look(host, file, refusal);
     if (loaded && host == hostPath && file == target && looked == stamp)
@@ -376,16 +381,9 @@ void ProfileFile::refresh(const Wait& wait)
     hostPath = std::move(host);
     target = std::move(file);
     load(looked, refusal);
-    remake();
-}
-
-bool ProfileFile::remake()
-{
-    bool changed = false;
+    // What waits is made again in what was read.
     for (const Change& c : changes)
-        changed = set(c.section, c.key, c.text) || changed;
-    pending = pending || changed;
-    return changed;
+        pending = set(c.section, c.key, c.text) || pending;
 }
 
 // The stamp is taken from the open file, so that it belongs to the bytes
@@ -666,24 +664,17 @@ ProfileFile::Outcome ProfileFile::replace(SyncClock::time_point deadline)
     const std::string temporary = target + ".tmp";
     int lock, error;
     const Lock state = lockTemporary(temporary, deadline, lock, error);
-    if (state == Lock::LOCK_HELD)
+    if (state == Lock::ELSEWHERE)
         return Outcome::LOCK_HELD;
     if (state == Lock::FAILED)
         return failed(error);
-    bool changed = pending;
-    std::string file, refusal;
-    const Stamp now = look(hostPath, file, refusal);
-    if (!(now == stamp) || file != target) {
-        target = std::move(file);
-        load(now, refusal);
-        changed = remake();
-    }
+    follow(hostPath);
     error = 0;
     bool moved = false;
     Outcome outcome = Outcome::FAILED;
     if (!whyUnreadable.empty()) {
         failure = whyUnreadable;
-    } else if (!changed) {
+    } else if (!pending) {
         // Another program wrote the same: nothing to write.
         outcome = Outcome::WRITTEN;
     } else if (stamp.present && access(target.c_str(), W_OK) != 0 && errno != ENOENT) {
@@ -691,7 +682,7 @@ ProfileFile::Outcome ProfileFile::replace(SyncClock::time_point deadline)
         failed(errno);
     } else {
         std::string written = temporary;
-        const int out = state == Lock::HELD ? lock : createOwnTemporary(target, written, error);
+        const int out = state == Lock::TAKEN ? lock : createOwnTemporary(target, written, error);
         const std::string bytes = render();
         for (size_t done = 0; out >= 0 && !error && done < bytes.size();) {
             ssize_t n = ::write(out, bytes.data() + done, bytes.size() - done);
@@ -755,21 +746,16 @@ bool writeProfileString(const std::string& file, const std::string& section, con
     return ProfileFile(file).write(section, key, value);
 }
 
-// Each copy is tried once: a write takes its copy off the list, and one
-// whose lock another program holds puts it back.
-void ProfileFile::writeAllWaiting(const Wait& wait)
-{
-    const std::vector<ProfileFile*> copies = waitingCopies();
-    for (ProfileFile* c : copies)
-        c->writeWaiting(wait);
-}
-
 void writeWaitingProfiles()
 {
     if (waitingCount.load(std::memory_order_relaxed) == 0)
         return;
     CopiesLock lock(copiesLock());
-    ProfileFile::writeAllWaiting(ProfileFile::NO_WAIT_SPACED);
+    // Each copy is tried once: a write takes its copy off the list, and one
+    // whose lock another program holds puts it back.
+    const std::vector<ProfileFile*> copies = waitingCopies();
+    for (ProfileFile* c : copies)
+        c->writeWaiting(ProfileFile::NO_WAIT_SPACED);
 }
 
 bool writeWaitingProfiles(std::chrono::milliseconds patience)

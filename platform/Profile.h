@@ -162,15 +162,14 @@ private:
     // Writes what waits in the other copies of the file named `host`.
     void writeOthers(const std::string& host, const Wait& wait);
     void refresh(const Wait& wait = NO_WAIT_SPACED);
+    // Parses the file `host` names again when it is not the one the copy
+    // holds, and makes the changes that wait in it again.
+    void follow(std::string host);
     // Parses the file as `looked` at it, and `why` it may not be read.
     void load(const Stamp& looked, const std::string& why);
-    // Makes the changes in the copy again; true when one changed it.
-    bool remake();
     // Writes the file when changes wait; true when none waits, they were
     // written or they wait for another program's lock.
     bool writeWaiting(const Wait& wait);
-    // Writes what waits in every copy.
-    static void writeAllWaiting(const Wait& wait);
     // Sets the key in the copy, then writes the file now when `now` or the
     // last write is a second past; else the change waits.
     bool change(const std::string& section, const std::string& key, const std::string& value, bool now);
