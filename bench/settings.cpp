@@ -54,7 +54,8 @@ struct Folder {
     }
     ~Folder()
     {
-        for (const char* name : {"/Game.ini", "/Game.ini.tmp", "/Small.ini", "/Small.ini.tmp", "/reference.tmp"})
+        for (const char* name :
+             {"/Game.ini", "/Game.ini.lock", "/Game.ini.tmp", "/Small.ini", "/Small.ini.lock", "/Small.ini.tmp", "/reference.tmp"})
             std::remove((host + name).c_str());
         rmdir(host.c_str());
     }

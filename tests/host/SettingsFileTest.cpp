@@ -290,9 +290,10 @@ TEST(SettingsFileTest, TwoProgramsOnOneSettingsFileKeepEveryChange)
 
 // Another program holds the settings file's lock (stopped in the middle
 // of its write) while a title changes a kept value in every frame: the
-// frames go on, the changes land once the lock is free, and a SIGTERM
-// while it is held again ends the title with 0 after a short wait, saying
-// that the file could not be written.
+// frames go on at their pace (a hundred pass in well under the time a
+// wait of a fifth of a second in each would take), the changes land once
+// the lock is free, and a SIGTERM while it is held again ends the title
+// with 0 after a short wait, saying that the file could not be written.
 TEST(SettingsFileTest, AnotherProgramsLockHoldsNoFrameBack)
 {
     testsupport::TempDir tmp;
@@ -300,29 +301,35 @@ TEST(SettingsFileTest, AnotherProgramsLockHoldsNoFrameBack)
         tmp, {{"Rara/application.def", testsupport::oneScene()},
               {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\nOBJECT=HELD\nHELD:TYPE=ARRAY\n"
                                "OBJECT=STEP\nSTEP:TYPE=TIMER\nSTEP:ELAPSE=1\nSTEP:ONTICK={N^INC();"
-                               "@IF(\"N'100\",{HELD^LOAD(\"gate.arr\");},\"\");}\n"}});
+                               "@IF(\"N'10\",{HELD^LOAD(\"start.arr\");},\"\");"
+                               "@IF(\"N'110\",{HELD^LOAD(\"gate.arr\");},\"\");}\n"}});
     tmp.write("Quarnel.ini", "[S]\r\nN=0\r\n");
+    ASSERT_EQ(mkfifo(tmp.file("Rara/S/start.arr").c_str(), 0644), 0);
     ASSERT_EQ(mkfifo(tmp.file("Rara/S/gate.arr").c_str(), 0644), 0);
     const std::string settings = platform::toEnginePath(tmp.file("Quarnel.ini"));
-    auto held = std::make_unique<testsupport::HeldSettingsLock>(tmp.file("Quarnel.ini.tmp"));
+    auto held = std::make_unique<testsupport::HeldSettingsLock>(tmp.file("Quarnel.ini"));
     ASSERT_TRUE(held->held());
 
     testsupport::ChildProgram host(QUARNEL_HOST_PROGRAM, {"-path", tmp.path(), "-nogfx"}, tmp.path(),
                                    tmp.file("output.txt"));
     ASSERT_GT(host.id(), 0);
-    // A hundred frames, each of which would have waited seconds for the lock.
+    const int start = openedGate(tmp.file("Rara/S/start.arr"));
+    ASSERT_GE(start, 0) << tmp.read("output.txt");
+    const auto started = Clock::now();
+    close(start);
     const int gate = openedGate(tmp.file("Rara/S/gate.arr"));
     ASSERT_GE(gate, 0) << tmp.read("output.txt");
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(tmp.read("Quarnel.ini"), "[S]\r\nN=0\r\n");
     held.reset();
     close(gate);
 
     const auto deadline = Clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
-    while (platform::readProfileInt(settings, "S", "N", 0) < 100) {
+    while (platform::readProfileInt(settings, "S", "N", 0) < 110) {
         ASSERT_LT(Clock::now(), deadline) << "the changes never land: " << tmp.read("output.txt");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    held = std::make_unique<testsupport::HeldSettingsLock>(tmp.file("Quarnel.ini.tmp"));
+    held = std::make_unique<testsupport::HeldSettingsLock>(tmp.file("Quarnel.ini"));
     ASSERT_TRUE(held->held());
     const std::string kept = tmp.read("Quarnel.ini");
     ASSERT_EQ(kill(host.id(), SIGTERM), 0);

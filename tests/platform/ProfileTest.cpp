@@ -1,136 +1,24 @@
-#include "platform/Drives.h"
-#include "platform/FileIO.h"
-#include "platform/Profile.h"
-#include "support/TestSupport.h"
+#include "ProfileSupport.h"
+#include "SystemCallSeams.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <csignal>
-#include <dirent.h>
-#include <dlfcn.h>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-// While set, flock answers as on a file system without locks (some
-// network and FUSE file systems).
-std::atomic<bool> noLocks{false};
-} // namespace
 
-// The engine's calls of flock come here while this program runs.
-extern "C" int flock(int fd, int operation)
-{
-    if (noLocks) {
-        errno = ENOLCK;
-        return -1;
-    }
-    using Flock = int (*)(int, int);
-    static const Flock real = reinterpret_cast<Flock>(dlsym(RTLD_NEXT, "flock"));
-    return real(fd, operation);
-}
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// The names in a folder that begin with `prefix`.
-std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name).rfind(prefix, 0) == 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    return names;
-}
-
-// Runs `check` in a child process as another user than the owner of what
-// this one makes (nobody, when this one is root), so that a file this one
-// leaves in a folder of its own cannot be removed; what `check` returns
-// is the child's report, empty when all is well. Skips where no such user
-// can be had.
-std::string asAnotherUser(const std::function<std::string()>& check)
-{
-    int report[2];
-    if (pipe(report) != 0)
-        return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(report[0]);
-        std::string said = geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0) ? "cannot be nobody" : check();
-        if (!said.empty() && ::write(report[1], said.data(), said.size()) < 0)
-            _exit(2);
-        _exit(0);
-    }
-    close(report[1]);
-    std::string said;
-    char chunk[256];
-    for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) != 0;)
-        if (n > 0)
-            said.append(chunk, size_t(n));
-        else if (errno != EINTR)
-            break;
-    close(report[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child ended with " + std::to_string(status);
-}
-
-class ProfileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        platform::mapDrive('T', tmp.path(), platform::DriveKind::FixedDisk);
-        tmp.write("game.ini", "; settings\r\n[Main]\r\n  Title = \"My Game\" \r\nVolume=12ab\r\n\r\n"
-                              "[Other]\r\nTitle=other\r\nnoequals\r\nlast=end");
-    }
-
-    // Runs `work` in two programs at once, each told which it is (0, 1);
-    // each must end well and return true.
-    void bothAtOnce(const std::function<bool(int)>& work)
-    {
-        int gate[2];
-        ASSERT_EQ(pipe(gate), 0);
-        pid_t writers[2];
-        for (int w = 0; w < 2; ++w) {
-            writers[w] = fork();
-            ASSERT_GE(writers[w], 0);
-            if (writers[w] == 0) {
-                // Both begin when the gate closes.
-                close(gate[1]);
-                char c;
-                if (read(gate[0], &c, 1) != 0)
-                    _exit(2);
-                _exit(work(w) ? 0 : 1);
-            }
-        }
-        close(gate[0]);
-        close(gate[1]);
-        for (pid_t writer : writers) {
-            int status = 0;
-            ASSERT_EQ(waitpid(writer, &status, 0), writer);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        }
-    }
-
-    testsupport::TempDir tmp;
-    platform::ScopedDriveMap drives;
-    const std::string ini = "T:\\GAME.INI";
-};
+using profiletest::namesIn;
+using profiletest::ProfileTest;
 
 TEST_F(ProfileTest, ReadsSectionsAndKeysIgnoringCase)
 {
@@ -372,178 +260,72 @@ TEST_F(ProfileTest, NothingIsWrittenThroughTheTemporarysName)
     }
 }
 
-// Two programs write the file at once, each its own key and both a shared
-// one: each one's last value of its own key is there, the shared key holds
-// one of their last values, the rest of the file is kept, and no write
-// failed.
-TEST_F(ProfileTest, TwoProgramsWritingAtOnceKeepEachOthersKeys)
+// A change made while the file is there but cannot be read (a folder or a
+// pipe at its name) is kept: read back at once, and made in the file as it
+// is then by the first write once it can be read.
+TEST_F(ProfileTest, AChangeMadeWhileTheFileCannotBeReadIsKept)
 {
-    const int writes = 300;
-    bothAtOnce([&](int w) {
+    const std::string name = tmp.file("game.ini");
+    struct Case {
+        const char* what;
+        std::function<int()> make;
+        const char* why;
+    } cases[] = {
+        {"a folder", [&] { return mkdir(name.c_str(), 0755); }, "Is a directory"},
+        {"a pipe", [&] { return mkfifo(name.c_str(), 0644); }, "it is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(std::remove(name.c_str()), 0);
+        ASSERT_EQ(c.make(), 0);
         platform::ProfileFile file(ini);
-        const std::string own = w ? "B" : "A";
-        bool failed = false;
-        for (int i = 1; i <= writes; ++i) {
-            failed |= !file.write("Main", own, std::to_string(i));
-            failed |= !file.write("Other", "Shared", own + std::to_string(i));
-        }
-        return !failed;
-    });
-    EXPECT_EQ(platform::readProfileInt(ini, "Main", "A", 0), writes);
-    EXPECT_EQ(platform::readProfileInt(ini, "Main", "B", 0), writes);
-    const std::string shared = platform::readProfileString(ini, "Other", "Shared", "-");
-    EXPECT_TRUE(shared == "A" + std::to_string(writes) || shared == "B" + std::to_string(writes)) << shared;
-    EXPECT_EQ(platform::readProfileString(ini, "Main", "Title", "-"), "My Game");
-    EXPECT_EQ(platform::readProfileString(ini, "Other", "last", "-"), "end");
-    EXPECT_EQ(access(tmp.file("game.ini.tmp").c_str(), F_OK), -1);
-}
-
-// A program killed in the middle of a write (past its file size limit)
-// leaves the file as it was, or none when it was the first write, and its
-// temporary; it holds no lock then, and the next write makes the temporary
-// anew. (A file not there yet is named as the engine names it.)
-TEST_F(ProfileTest, AWriterKilledMidWriteLeavesTheFileAndTheNextWriteGoesOn)
-{
-    const std::string start = tmp.read("game.ini");
-    for (bool present : {true, false}) {
-        SCOPED_TRACE(present ? "over a file" : "the first write");
-        const std::string name = present ? "game.ini" : "GAME.INI";
-        if (!present) {
-            ASSERT_EQ(std::remove(tmp.file("game.ini").c_str()), 0);
-        }
-        const pid_t writer = fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            const struct rlimit noCore = {0, 0}, small = {8, RLIM_INFINITY};
-            std::signal(SIGXFSZ, SIG_DFL);
-            if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &small) != 0)
-                _exit(2);
-            platform::writeProfileString(ini, "Main", "Volume", "99");
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-        EXPECT_EQ(tmp.read(name + ".tmp").size(), 8u);
-        EXPECT_EQ(access(tmp.file(name).c_str(), F_OK), present ? 0 : -1);
-        EXPECT_EQ(tmp.read(name), present ? start : "");
-
-        platform::ProfileFile file(ini);
-        ASSERT_TRUE(file.write("Third", "k", "v"));
-        EXPECT_EQ(tmp.read(name), (present ? start + "\r\n" : std::string()) + "[Third]\r\nk=v\r\n");
-        EXPECT_EQ(access(tmp.file(name + ".tmp").c_str(), F_OK), -1);
+        EXPECT_FALSE(file.write("Main", "Volume", "7"));
+        EXPECT_EQ(file.writeFailure(), c.why);
+        file.put("Main", "Level", "2");
+        EXPECT_EQ(file.readInt("Main", "Volume", 0), 7);
+        EXPECT_EQ(file.readInt("Main", "Level", 0), 2);
+        ASSERT_EQ(std::remove(name.c_str()), 0);
+        tmp.write("game.ini", "[Main]\r\nVolume=1\r\nx=9\r\n");
+        ASSERT_TRUE(file.write("Other", "k", "v")) << file.writeFailure();
+        EXPECT_EQ(tmp.read("game.ini"), "[Main]\r\nVolume=7\r\nx=9\r\nLevel=2\r\n[Other]\r\nk=v\r\n");
     }
 }
 
-// Another program holds the file's lock (stopped in the middle of its
-// write): put() and flush() keep their changes and wait for nothing, every
-// read sees them, and the file layer's use of a file goes on; once the lock
-// is free the next flush writes them. A write made now, and the end,
-// wait a moment for the lock and then fail, naming it; the changes are
-// written by the next write once it is free.
-TEST_F(ProfileTest, AnotherProgramsLockHoldsNoUseBackAndTheChangesLandOnceItIsFree)
+// Copies of one file in the process, opened by its name or through a link
+// to it, are one: what one changes the other reads, and of two changes of
+// one key the later stays, also when both waited for another program's
+// lock; a write made now waits for it once for both.
+TEST_F(ProfileTest, CopiesOfOneFileShareTheirChanges)
 {
-    const std::string before = tmp.read("game.ini");
-    platform::ProfileFile file(ini);
-    {
-        testsupport::HeldSettingsLock held(tmp.file("game.ini.tmp"));
-        ASSERT_TRUE(held.held());
-        const auto start = Clock::now();
-        ASSERT_TRUE(file.put("Main", "Volume", "1"));
-        for (int i = 2; i <= 50; ++i) {
-            ASSERT_TRUE(file.put("Main", "Volume", std::to_string(i)));
-            ASSERT_TRUE(file.flush());
-            std::FILE* other = platform::openFile("T:\\other.txt", "wb");
-            ASSERT_NE(other, nullptr);
-            std::fclose(other);
+    ASSERT_EQ(symlink("game.ini", tmp.file("linked.ini").c_str()), 0);
+    for (const char* secondName : {"T:\\GAME.INI", "T:\\linked.ini"}) {
+        SCOPED_TRACE(secondName);
+        tmp.write("game.ini", "[Main]\r\na=0\r\n");
+        platform::ProfileFile first(ini), second(secondName);
+        {
+            testsupport::HeldSettingsLock held(tmp.file("game.ini"));
+            ASSERT_TRUE(held.held());
+            ASSERT_TRUE(first.put("Main", "a", "1"));
+            ASSERT_TRUE(second.put("Main", "a", "2"));
+            ASSERT_TRUE(first.flush());
+            EXPECT_EQ(first.readInt("Main", "a", 0), 2);
+            EXPECT_EQ(second.readInt("Main", "a", 0), 2);
+            if (secondName[3] == 'G') {
+                const auto start = std::chrono::steady_clock::now();
+                EXPECT_FALSE(first.write("Main", "b", "1"));
+                EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
+            }
         }
-        // Fifty frames that each waited for the lock would take minutes.
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
-        EXPECT_EQ(tmp.read("game.ini"), before);
-        EXPECT_EQ(file.readInt("Main", "Volume", 0), 50);
-        EXPECT_EQ(file.failedWrites(), 0u);
-
-        EXPECT_FALSE(file.write("Main", "Now", "1"));
-        EXPECT_EQ(file.writeFailure(), "another program kept it locked");
-        EXPECT_FALSE(file.finish());
-        EXPECT_EQ(file.writeFailure(), "another program kept it locked");
-        EXPECT_EQ(tmp.read("game.ini"), before);
+        ASSERT_TRUE(second.write("Main", "c", "1"));
+        EXPECT_EQ(tmp.read("game.ini"), secondName[3] == 'G' ? "[Main]\r\na=2\r\nb=1\r\nc=1\r\n" : "[Main]\r\na=2\r\nc=1\r\n");
     }
-    ASSERT_TRUE(file.write("Other", "more", "2"));
-    EXPECT_EQ(platform::readProfileInt(ini, "Main", "Volume", 0), 50);
-    EXPECT_EQ(platform::readProfileInt(ini, "Main", "Now", 0), 1);
-
-    testsupport::HeldSettingsLock held(tmp.file("game.ini.tmp"));
-    ASSERT_TRUE(held.held());
-    ASSERT_TRUE(file.put("Main", "Volume", "51"));
-    ASSERT_TRUE(file.flush());
-    held.release();
-    ASSERT_TRUE(file.flush());
-    EXPECT_EQ(platform::readProfileInt(ini, "Main", "Volume", 0), 51);
-}
-
-// A temporary left by another user in a folder this one may not write
-// cannot be removed: the write fails at once with the reason, rather than
-// trying again and again for seconds.
-TEST_F(ProfileTest, ATemporaryThatCannotBeRemovedFailsTheWriteAtOnce)
-{
-    tmp.write("game.ini.tmp", "left by another user");
-    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-    for (std::string up = tmp.path(); up.size() > 1; up = up.substr(0, up.rfind('/'))) {
-        struct stat st;
-        if (stat(up.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
-            GTEST_SKIP() << up << " cannot be passed by another user";
-        if (up.rfind('/') == 0)
-            break;
-    }
-    const std::string said = asAnotherUser([this] {
-        if (access(tmp.path().c_str(), W_OK) == 0)
-            return std::string("the folder is writable");
-        platform::ProfileFile file(ini);
-        const auto start = Clock::now();
-        if (file.write("Main", "Volume", "1"))
-            return std::string("the write succeeded");
-        if (file.writeFailure() != "Permission denied")
-            return "the write failed with: " + file.writeFailure();
-        if (Clock::now() - start > std::chrono::seconds(1))
-            return std::string("the write took over a second");
-        return std::string();
-    });
-    if (said == "cannot be nobody")
-        GTEST_SKIP() << "no other user to be";
-    EXPECT_EQ(said, "");
-    EXPECT_EQ(tmp.read("game.ini.tmp"), "left by another user");
-}
-
-// Where the file system has no locks, two programs writing at once keep
-// every key neither of them changed, and leave no temporary; no write
-// fails.
-TEST_F(ProfileTest, WithoutLocksTwoWritersKeepTheKeysNeitherChanged)
-{
-    noLocks = true;
-    ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", "7"));
-    EXPECT_EQ(platform::readProfileInt(ini, "Main", "Volume", 0), 7);
-    EXPECT_EQ(namesIn(tmp.path(), "game.ini."), std::vector<std::string>());
-
-    bothAtOnce([&](int w) {
-        platform::ProfileFile file(ini);
-        bool failed = false;
-        for (int i = 1; i <= 300; ++i)
-            failed |= !file.write(w ? "Other" : "Main", w ? "B" : "A", std::to_string(i));
-        return !failed;
-    });
-    noLocks = false;
-    EXPECT_EQ(platform::readProfileString(ini, "Main", "Title", "-"), "My Game");
-    EXPECT_EQ(platform::readProfileString(ini, "Main", "Volume", "-"), "7");
-    EXPECT_EQ(platform::readProfileString(ini, "Other", "Title", "-"), "other");
-    EXPECT_EQ(platform::readProfileString(ini, "Other", "last", "-"), "end");
-    EXPECT_EQ(tmp.read("game.ini").rfind("; settings\r\n[Main]\r\n", 0), 0u);
-    EXPECT_EQ(namesIn(tmp.path(), "game.ini."), std::vector<std::string>());
 }
 
 // A settings file that is a symbolic link stays one: the file it leads to
-// is written, through a temporary beside it, and read back; a link made by
-// another user is neither followed nor replaced, and the write says why.
+// is written, through a temporary beside it, and read back. A link is
+// followed when the user who plays or root owns it, as the rows show for
+// root and for another user; one of a third user is neither followed nor
+// replaced, and a loop of links is no file; the write says why.
 TEST_F(ProfileTest, ALinkedSettingsFileStaysALink)
 {
     const std::string link = tmp.file("linked.ini");
@@ -564,67 +346,90 @@ TEST_F(ProfileTest, ALinkedSettingsFileStaysALink)
          "kept/real.ini"},
         {"a link to no file yet", [&] { ASSERT_EQ(symlink("kept/new.ini", link.c_str()), 0); }, "kept/new.ini"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        tmp.write("kept/real.ini", original);
-        c.make();
+    // Run by `user`, who owns the links; "" when all is well.
+    auto followed = [&](const Case& c) -> std::string {
         platform::ProfileFile file("T:\\linked.ini");
-        EXPECT_EQ(file.readString("Main", "Title", "-"), std::string(c.target) == "kept/real.ini" ? "My Game" : "-");
-        ASSERT_TRUE(file.write("Main", "Volume", "3"));
-        ASSERT_TRUE(file.put("Main", "Volume", "4"));
-        ASSERT_TRUE(file.flush());
+        const std::string title = std::string(c.target) == "kept/real.ini" ? "My Game" : "-";
+        if (file.readString("Main", "Title", "-") != title)
+            return "the title read is not " + title;
+        if (!file.write("Main", "Volume", "3") || !file.put("Main", "Volume", "4") || !file.flush())
+            return "the write failed: " + file.writeFailure();
         struct stat st;
-        ASSERT_EQ(lstat(link.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode));
-        EXPECT_EQ(platform::readProfileInt("T:\\kept\\" + std::string(c.target).substr(5), "Main", "Volume", 0), 4);
-        EXPECT_EQ(platform::readProfileInt("T:\\linked.ini", "Main", "Volume", 0), 4);
-        EXPECT_EQ(namesIn(tmp.path(), "linked.ini."), std::vector<std::string>());
-        EXPECT_EQ(namesIn(tmp.file("kept"), "real.ini."), std::vector<std::string>());
-        std::remove(link.c_str());
-        std::remove(tmp.file("kept/step.ini").c_str());
-        std::remove(tmp.file("kept/new.ini").c_str());
+        if (lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return "the link is gone";
+        if (platform::readProfileInt("T:\\kept\\" + std::string(c.target).substr(5), "Main", "Volume", 0) != 4 ||
+            platform::readProfileInt("T:\\linked.ini", "Main", "Volume", 0) != 4)
+            return "the value is not in the file the link leads to";
+        const std::string base = std::string(c.target).substr(5);
+        if (namesIn(tmp.path(), "linked.ini.") != std::vector<std::string>() ||
+            namesIn(tmp.file("kept"), base + ".") != std::vector<std::string>{base + ".lock"})
+            return "what stays beside the files is not the lock alone";
+        return "";
+    };
+    const bool root = geteuid() == 0;
+    for (uid_t owner : root ? std::vector<uid_t>{0, profiletest::otherUser} : std::vector<uid_t>{geteuid()}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " of user " + std::to_string(owner));
+            testsupport::makeDirs(tmp.file("kept"));
+            tmp.write("kept/real.ini", original);
+            c.make();
+            // (kept/step.ini is there in one row only.)
+            for (const char* made : {"linked.ini", "kept/step.ini", "kept/real.ini", "kept"})
+                lchown(tmp.file(made).c_str(), owner, owner);
+            ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+            EXPECT_EQ(owner == 0 ? followed(c) : profiletest::asAnotherUser([&] { return followed(c); }), "");
+            std::remove(link.c_str());
+            std::remove(tmp.file("kept/step.ini").c_str());
+            std::remove(tmp.file("kept/new.ini").c_str());
+            std::remove(tmp.file("kept/new.ini.lock").c_str());
+        }
     }
 
-    if (geteuid() != 0)
+    // A loop of links.
+    ASSERT_EQ(symlink("loop.ini", link.c_str()), 0);
+    ASSERT_EQ(symlink("linked.ini", tmp.file("loop.ini").c_str()), 0);
+    platform::ProfileFile loop("T:\\linked.ini");
+    EXPECT_EQ(loop.readString("Main", "Title", "-"), "-");
+    EXPECT_FALSE(loop.write("Main", "Volume", "3"));
+    EXPECT_EQ(loop.writeFailure(), std::strerror(ELOOP));
+    std::remove(link.c_str());
+
+    if (!root)
         GTEST_SKIP() << "a link of another user can be made by root only";
     tmp.write("kept/real.ini", original);
     ASSERT_EQ(symlink("kept/real.ini", link.c_str()), 0);
-    ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
-    platform::ProfileFile file("T:\\linked.ini");
-    EXPECT_EQ(file.readString("Main", "Title", "-"), "-");
-    EXPECT_FALSE(file.write("Main", "Volume", "3"));
-    EXPECT_EQ(file.writeFailure(), "it is a symbolic link that another user owns");
+    ASSERT_EQ(lchown(link.c_str(), 1, 1), 0);
+    const std::string said = profiletest::asAnotherUser([&]() -> std::string {
+        platform::ProfileFile file("T:\\linked.ini");
+        if (file.readString("Main", "Title", "-") != "-")
+            return "a link of a third user was read";
+        if (file.write("Main", "Volume", "3"))
+            return "a link of a third user was written";
+        return file.writeFailure() == "it is a symbolic link that another user owns" ? "" : file.writeFailure();
+    });
+    EXPECT_EQ(said, "");
     EXPECT_EQ(tmp.read("kept/real.ini"), original);
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
-// Another program makes and removes the file again and again while this
-// one writes it: a file gone between the look at it and its read is no
-// file, made anew by the write, and no write fails.
+// A file removed between the look at it and its read (the open finds it
+// gone) is no file: the write makes it anew.
 TEST_F(ProfileTest, AFileRemovedBetweenTheLookAndTheReadIsMadeAnew)
 {
-    std::atomic<bool> done{false};
-    std::thread other([&] {
-        while (!done) {
-            tmp.write("game.ini", "[Main]\r\nx=1\r\n");
-            std::remove(tmp.file("game.ini").c_str());
+    seams::Clear clear;
+    int removed = 0;
+    seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+        if (seams::nameIn(path) == "game.ini" && (flags & O_ACCMODE) == O_RDONLY && removed++ == 0) {
+            EXPECT_EQ(std::remove(tmp.file("game.ini").c_str()), 0);
         }
-    });
+        return seams::realOpenat(folder, path, flags, mode);
+    };
     platform::ProfileFile file(ini);
-    unsigned failed = 0;
-    std::string reasons;
-    for (int i = 0; i < 2000; ++i)
-        if (!file.write("Main", "k", std::to_string(i))) {
-            ++failed;
-            reasons += file.writeFailure() + "; ";
-        }
-    done = true;
-    other.join();
-    EXPECT_EQ(failed, 0u) << reasons;
-    ASSERT_TRUE(file.write("Main", "k", "last"));
-    EXPECT_EQ(platform::readProfileString(ini, "Main", "k", "-"), "last");
+    ASSERT_TRUE(file.write("Main", "k", "1")) << file.writeFailure();
+    EXPECT_GE(removed, 1);
+    EXPECT_EQ(tmp.read("GAME.INI"), "[Main]\r\nk=1\r\n"); // named as the engine names it
 }
 
 } // namespace

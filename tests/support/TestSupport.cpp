@@ -53,21 +53,13 @@ void TempDir::write(const std::string& relative, const std::string& bytes) const
 
 std::string TempDir::read(const std::string& relative) const { return readFile(file(relative)); }
 
-HeldSettingsLock::HeldSettingsLock(const std::string& temporary)
+HeldSettingsLock::HeldSettingsLock(const std::string& settingsFile)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(PATIENCE_SECONDS);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int file = open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (file < 0)
-            return;
-        struct stat held, named;
-        if (flock(file, LOCK_EX) == 0 && fstat(file, &held) == 0 && lstat(temporary.c_str(), &named) == 0 &&
-            held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
-            fd = file;
-            return;
-        }
+    const int file = open((settingsFile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (file >= 0 && flock(file, LOCK_EX) == 0)
+        fd = file;
+    else if (file >= 0)
         close(file);
-    }
 }
 
 void HeldSettingsLock::release()

@@ -65,14 +65,12 @@ private:
     void (*savedSignal)(int);
 };
 
-// Holds the lock of a settings file (the flock of its temporary,
-// "name.tmp") as another program holds it in the middle of its write. It
-// is taken on the temporary at the name, never on one a writer has just
-// renamed over the file; a lock is one open file's, so the engine's own
-// opens in this process meet it too.
+// Holds the lock of a settings file (the flock of "name.lock" beside it)
+// as another program holds it in the middle of its write. A lock is one
+// open file's, so the engine's own opens in this process meet it too.
 class HeldSettingsLock {
 public:
-    explicit HeldSettingsLock(const std::string& temporary);
+    explicit HeldSettingsLock(const std::string& settingsFile);
     ~HeldSettingsLock() { release(); }
     HeldSettingsLock(const HeldSettingsLock&) = delete;
     HeldSettingsLock& operator=(const HeldSettingsLock&) = delete;

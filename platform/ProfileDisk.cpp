@@ -1,0 +1,343 @@
+#include "platform/ProfileDisk.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+namespace profiledisk {
+
+namespace {
+
+// Symbolic links followed from a settings file's name to the file itself.
+const int maxLinks = 5;
+// Times a name may change under a look or a read before it is given up.
+const int maxChanges = 3;
+// The largest settings file read: a bigger one is no settings file, and
+// reading it whole could exhaust the memory.
+const int64_t maxBytes = int64_t(64) << 20;
+// Syncs of settings files are at least this far apart within the process:
+// a loop of writes pays for about ten syncs a second rather than one each,
+// and its renames rely on the file system writing a file that replaces
+// another before the rename (ext4 and btrfs do).
+const Clock::duration syncSpacing = std::chrono::milliseconds(100);
+Clock::time_point lastSync; // the clock's start: none yet
+
+int64_t nanoseconds(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// How long after a file's last change another version may show the same
+// times: two seconds where they have no fraction (whole seconds, or two on
+// FAT), else a clock tick, with room for the clocks of a shared disk.
+int64_t racyWindow(const struct stat& st)
+{
+    return st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0 ? 2000000000 : 100000000;
+}
+
+std::string lockName(const std::string& base) { return base + ".lock"; }
+
+} // namespace
+
+bool Stamp::sameVersion(const Stamp& o) const
+{
+    return present == o.present && device == o.device && inode == o.inode && size == o.size &&
+           modified == o.modified && changed == o.changed && mode == o.mode;
+}
+
+Stamp stampOf(const struct ::stat& st)
+{
+    Stamp s;
+    s.present = true;
+    s.device = uint64_t(st.st_dev);
+    s.inode = uint64_t(st.st_ino);
+    s.size = int64_t(st.st_size);
+    s.modified = nanoseconds(st.st_mtim);
+    s.changed = nanoseconds(st.st_ctim);
+    s.mode = uint32_t(st.st_mode);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    s.racy = nanoseconds(now) < std::max(s.modified, s.changed) + racyWindow(st);
+    return s;
+}
+
+Place locate(const std::string& name)
+{
+    Place place;
+    place.file = name;
+    if (name.empty()) {
+        place.refusal = "its drive is not mapped";
+        return place;
+    }
+    struct stat st, again;
+    for (int links = 0, changes = 0;;) {
+        place.stamp = Stamp();
+        if (lstat(place.file.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                place.refusal = std::strerror(errno);
+            return place;
+        }
+        place.stamp = stampOf(st);
+        if (!S_ISLNK(st.st_mode))
+            return place;
+        if (st.st_uid != geteuid() && st.st_uid != 0) {
+            place.refusal = "it is a symbolic link that another user owns";
+            return place;
+        }
+        if (links == maxLinks) {
+            place.refusal = std::strerror(ELOOP);
+            return place;
+        }
+        char to[PATH_MAX];
+        const ssize_t n = readlink(place.file.c_str(), to, sizeof to);
+        const int unread = errno;
+        // What was read is the text of the link whose owner was checked
+        // only while the name still holds that link.
+        const bool same = lstat(place.file.c_str(), &again) == 0 && again.st_dev == st.st_dev &&
+                          again.st_ino == st.st_ino;
+        if (!same || n < 0) {
+            if (same || ++changes == maxChanges) {
+                place.refusal = same ? std::strerror(unread) : "it kept changing while it was looked at";
+                return place;
+            }
+            continue;
+        }
+        if (n == 0 || size_t(n) >= sizeof to) {
+            place.refusal = std::strerror(n ? ENAMETOOLONG : ENOENT);
+            return place;
+        }
+        const std::string next(to, size_t(n));
+        const size_t slash = place.file.rfind('/');
+        place.file = next[0] == '/' || slash == std::string::npos ? next : place.file.substr(0, slash + 1) + next;
+        ++links;
+    }
+}
+
+Read readFile(int folder, const std::string& name, const Place& place, std::string& bytes, Stamp& stamp,
+              std::string& why)
+{
+    if (!place.stamp.present)
+        return Read::ABSENT;
+    // A pipe would wait for a writer, a device could be anything.
+    if (!S_ISREG(place.stamp.mode)) {
+        why = S_ISDIR(place.stamp.mode) ? std::strerror(EISDIR) : "it is not a plain file";
+        return Read::REFUSED;
+    }
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // Removed, or a link put at the name, since the look.
+        if (errno == ENOENT || errno == ELOOP)
+            return Read::MOVED;
+        why = std::strerror(errno);
+        return Read::REFUSED;
+    }
+    Read result = Read::BYTES;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+        result = Read::REFUSED;
+    } else if (!S_ISREG(st.st_mode) || uint64_t(st.st_dev) != place.stamp.device ||
+               uint64_t(st.st_ino) != place.stamp.inode) {
+        result = Read::MOVED;
+    } else if (int64_t(st.st_size) > maxBytes) {
+        why = "it is larger than 64 MiB";
+        result = Read::REFUSED;
+    } else {
+        stamp = stampOf(st);
+        bytes.clear();
+        bytes.reserve(size_t(st.st_size));
+        char chunk[65536];
+        for (ssize_t n; result == Read::BYTES && (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+            if (n > 0 && int64_t(bytes.size()) + n <= maxBytes) {
+                bytes.append(chunk, size_t(n));
+            } else if (n > 0 || errno != EINTR) {
+                why = n > 0 ? "it is larger than 64 MiB" : std::strerror(errno);
+                result = Read::REFUSED;
+            }
+        }
+        // Changed in place while it was read: the bytes may be of neither
+        // version, and the next use reads them again.
+        struct stat after;
+        if (fstat(fd, &after) != 0 || !stampOf(after).sameVersion(stamp))
+            stamp.racy = true;
+    }
+    close(fd);
+    return result;
+}
+
+FileLock::Taken FileLock::failed(const std::string& why)
+{
+    failure = why;
+    release();
+    return Taken::FAILED;
+}
+
+FileLock::Taken FileLock::take(const std::string& file, Clock::time_point deadline)
+{
+    release();
+    const size_t slash = file.rfind('/');
+    folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    base = slash == std::string::npos ? file : file.substr(slash + 1);
+    dir = open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may be passed but not listed is still written in.
+    if (dir < 0 && errno == EACCES)
+        dir = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return failed(std::strerror(errno));
+    const std::string name = lockName(base);
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    lock = openat(dir, name.c_str(), O_RDWR | O_CREAT | flags, 0666);
+    // Another user's lock file is locked for reading: a flock needs no more.
+    if (lock < 0 && errno == EACCES) {
+        lock = openat(dir, name.c_str(), O_RDONLY | flags);
+        if (lock < 0 && errno == ENOENT)
+            errno = EACCES;
+    }
+    struct stat st;
+    if (lock < 0 && errno == ELOOP)
+        return failed("its lock \"" + name + "\" is a symbolic link");
+    if (lock < 0 || fstat(lock, &st) != 0)
+        return failed(std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return failed("its lock \"" + name + "\" is not a plain file");
+    std::chrono::microseconds pause(100);
+    for (;;) {
+        if (flock(lock, LOCK_EX | LOCK_NB) == 0)
+            return Taken::YES;
+        const int refused = errno;
+        if (refused == ENOLCK || refused == EOPNOTSUPP || refused == ENOSYS || refused == EINVAL) {
+            close(lock);
+            lock = -1;
+            return Taken::NO_LOCKS;
+        }
+        if (refused == EINTR)
+            continue;
+        if (refused != EWOULDBLOCK)
+            return failed(std::strerror(refused));
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            release();
+            return Taken::HELD_ELSEWHERE;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+    }
+}
+
+bool FileLock::covers(const std::string& file) const
+{
+    const size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    struct stat named, held;
+    return dir >= 0 && folder == folderPath && file.substr(slash + 1) == base && stat(folder.c_str(), &named) == 0 &&
+           fstat(dir, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+void FileLock::release()
+{
+    // Closing the lock's descriptor lets go of it.
+    if (lock >= 0)
+        close(lock);
+    if (dir >= 0)
+        close(dir);
+    lock = dir = -1;
+}
+
+bool NewVersion::fail(int error)
+{
+    failure = std::strerror(error);
+    return false;
+}
+
+bool NewVersion::make()
+{
+    const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    if (ownName) {
+        static std::atomic<unsigned> serial{0};
+        static const unsigned salt = std::random_device()();
+        for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
+            name = lock.name() + ".tmp." + std::to_string(long(getpid())) + "." + std::to_string(salt ^ ++serial);
+            fd = openat(lock.folder(), name.c_str(), flags, 0666);
+            if (fd < 0 && errno != EEXIST)
+                return fail(errno);
+        }
+        return fd >= 0 || fail(EEXIST);
+    }
+    name = lock.name() + ".tmp";
+    if (unlinkat(lock.folder(), name.c_str(), 0) != 0 && errno != ENOENT)
+        return fail(errno);
+    fd = openat(lock.folder(), name.c_str(), flags, 0666);
+    return fd >= 0 || fail(errno);
+}
+
+bool NewVersion::write(const std::string& bytes, const Stamp& replaced)
+{
+    for (size_t written = 0; written < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n > 0)
+            written += size_t(n);
+        else if (n == 0)
+            return fail(ENOSPC);
+        else if (errno != EINTR)
+            return fail(errno);
+    }
+    if (replaced.present)
+        fchmod(fd, mode_t(replaced.mode & 07777));
+    return true;
+}
+
+bool NewVersion::commit(Stamp& stamp)
+{
+    const Clock::time_point at = Clock::now();
+    const bool sync = lastSync == Clock::time_point() || at - lastSync >= syncSpacing;
+    if (sync && fsync(fd) != 0)
+        return fail(errno);
+    if (renameat(lock.folder(), name.c_str(), lock.folder(), lock.name().c_str()) != 0)
+        return fail(errno);
+    done = true;
+    struct stat mine, there;
+    if (fstat(fd, &mine) != 0)
+        return fail(errno);
+    // Under the lock only a program that takes none can have put another
+    // file there: at the temporary's name before the rename, which then
+    // put that file in place and left this one unlinked.
+    if (fstatat(lock.folder(), lock.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        there.st_dev != mine.st_dev || there.st_ino != mine.st_ino) {
+        replaced = true;
+        failure = ownName ? "another program's write replaced it at the same moment"
+                          : "another program replaced its temporary \"" + name + "\" before it was renamed";
+        return false;
+    }
+    if (sync) {
+        // The new name itself survives a crash only once the folder is synced.
+        // (A folder open only to be passed through cannot be synced.)
+        fsync(lock.folder());
+        lastSync = at;
+    }
+    stamp = stampOf(mine);
+    return true;
+}
+
+void NewVersion::rollBack()
+{
+    if (fd < 0)
+        return;
+    struct stat mine, there;
+    if (!done && fstat(fd, &mine) == 0 &&
+        fstatat(lock.folder(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == mine.st_dev &&
+        there.st_ino == mine.st_ino)
+        unlinkat(lock.folder(), name.c_str(), 0);
+    done = true;
+    close(fd);
+    fd = -1;
+}
+
+} // namespace profiledisk
+} // namespace platform

@@ -1,0 +1,552 @@
+// Settings files that other programs share: their lock, the writes of
+// several programs, and the races between them, each forced at its moment.
+#include "ProfileSupport.h"
+#include "SystemCallSeams.h"
+#include "support/ChildProgram.h"
+
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using profiletest::namesIn;
+using ProfileSharingTest = profiletest::ProfileTest;
+using testsupport::HeldSettingsLock;
+
+// Puts `bytes` in place of the file as another program's write does.
+void replaceWith(const std::string& file, const std::string& bytes)
+{
+    testsupport::writeFile(file + ".other", bytes);
+    ASSERT_EQ(std::rename((file + ".other").c_str(), file.c_str()), 0);
+}
+
+// Writes `bytes` over the file's own, in place, as an editor may.
+void editInPlace(const std::string& file, const std::string& bytes, bool cut)
+{
+    const int fd = open(file.c_str(), O_WRONLY | (cut ? O_TRUNC : 0));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    close(fd);
+}
+
+// Two programs write the file at once, each its own key and both a shared
+// one: each one's last value of its own key is there, the shared key holds
+// one of their last values, the rest of the file is kept, and no write
+// failed.
+TEST_F(ProfileSharingTest, TwoProgramsWritingAtOnceKeepEachOthersKeys)
+{
+    const int writes = 300;
+    profiletest::allAtOnce(2, [&](int w) {
+        platform::ProfileFile file(ini);
+        const std::string own = w ? "B" : "A";
+        bool failed = false;
+        for (int i = 1; i <= writes; ++i) {
+            failed |= !file.write("Main", own, std::to_string(i));
+            failed |= !file.write("Other", "Shared", own + std::to_string(i));
+        }
+        return !failed;
+    });
+    EXPECT_EQ(platform::readProfileInt(ini, "Main", "A", 0), writes);
+    EXPECT_EQ(platform::readProfileInt(ini, "Main", "B", 0), writes);
+    const std::string shared = platform::readProfileString(ini, "Other", "Shared", "-");
+    EXPECT_TRUE(shared == "A" + std::to_string(writes) || shared == "B" + std::to_string(writes)) << shared;
+    EXPECT_EQ(platform::readProfileString(ini, "Main", "Title", "-"), "My Game");
+    EXPECT_EQ(platform::readProfileString(ini, "Other", "last", "-"), "end");
+    EXPECT_EQ(access(tmp.file("game.ini.tmp").c_str(), F_OK), -1);
+}
+
+// A program killed in the middle of a write (past its file size limit)
+// leaves the file as it was, or none when it was the first write, and its
+// temporary; it holds no lock then, and the next write makes the temporary
+// anew. (A file not there yet is named as the engine names it.)
+TEST_F(ProfileSharingTest, AWriterKilledMidWriteLeavesTheFileAndTheNextWriteGoesOn)
+{
+    const std::string start = tmp.read("game.ini");
+    for (bool present : {true, false}) {
+        SCOPED_TRACE(present ? "over a file" : "the first write");
+        const std::string name = present ? "game.ini" : "GAME.INI";
+        if (!present) {
+            ASSERT_EQ(std::remove(tmp.file("game.ini").c_str()), 0);
+        }
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const struct rlimit noCore = {0, 0}, small = {8, RLIM_INFINITY};
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &small) != 0)
+                _exit(2);
+            platform::writeProfileString(ini, "Main", "Volume", "99");
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        EXPECT_EQ(tmp.read(name + ".tmp").size(), 8u);
+        EXPECT_EQ(access(tmp.file(name).c_str(), F_OK), present ? 0 : -1);
+        EXPECT_EQ(tmp.read(name), present ? start : "");
+
+        platform::ProfileFile file(ini);
+        ASSERT_TRUE(file.write("Third", "k", "v"));
+        EXPECT_EQ(tmp.read(name), (present ? start + "\r\n" : std::string()) + "[Third]\r\nk=v\r\n");
+        EXPECT_EQ(access(tmp.file(name + ".tmp").c_str(), F_OK), -1);
+    }
+}
+
+
+// Another program holds the file's lock (stopped in the middle of its
+// write): put(), flush() and the file layer's use of a file each try the
+// lock once at most, never waiting (a flush at once, the others no sooner
+// than a moment after the last try), and every read sees the changes. A
+// write made now, and the end, wait a moment and then fail, naming the
+// lock. Once it is free, the next try writes them all.
+TEST_F(ProfileSharingTest, AnotherProgramsLockHoldsNoUseBackAndTheChangesLandOnceItIsFree)
+{
+    const std::string before = tmp.read("game.ini");
+    platform::ProfileFile file(ini);
+    auto held = std::make_unique<HeldSettingsLock>(tmp.file("game.ini"));
+    ASSERT_TRUE(held->held());
+    seams::Clear clear;
+    int tries = 0;
+    seams::onFlock = [&](int fd, int operation) {
+        ++tries;
+        return seams::realFlock(fd, operation);
+    };
+    auto triesOf = [&](const std::function<void()>& use) {
+        const int start = tries;
+        use();
+        return tries - start;
+    };
+    for (int i = 1; i <= 50; ++i) {
+        EXPECT_LE(triesOf([&] { ASSERT_TRUE(file.put("Main", "Volume", std::to_string(i))); }), 1);
+        EXPECT_EQ(triesOf([&] { ASSERT_TRUE(file.flush()); }), 1);
+        EXPECT_LE(triesOf([&] {
+                      std::FILE* other = platform::openFile("T:\\other.txt", "wb");
+                      ASSERT_NE(other, nullptr);
+                      std::fclose(other);
+                  }),
+                  1);
+    }
+    EXPECT_EQ(tmp.read("game.ini"), before);
+    EXPECT_EQ(file.readInt("Main", "Volume", 0), 50);
+    EXPECT_EQ(file.failedWrites(), 0u);
+
+    EXPECT_FALSE(file.write("Main", "Now", "1"));
+    EXPECT_EQ(file.writeFailure(), "another program kept it locked");
+    EXPECT_FALSE(file.finish());
+    EXPECT_EQ(file.writeFailure(), "another program kept it locked");
+    EXPECT_EQ(tmp.read("game.ini"), before);
+
+    // Free again: a spaced try goes through (here, the opening of a file).
+    ASSERT_TRUE(file.put("Main", "Volume", "51"));
+    held.reset();
+    const auto deadline = Clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
+    while (tmp.read("game.ini") == before) {
+        ASSERT_LT(Clock::now(), deadline) << "no later try went through";
+        std::fclose(platform::openFile("T:\\other.txt", "wb"));
+    }
+    EXPECT_EQ(platform::readProfileInt(ini, "Main", "Volume", 0), 51);
+    EXPECT_EQ(platform::readProfileInt(ini, "Main", "Now", 0), 1);
+}
+
+// The end waits for another program's lock: let go while it waits, the
+// lock is taken and the changes written, whether the end is finish() or
+// the copy's end.
+TEST_F(ProfileSharingTest, TheEndWaitsForAnotherProgramsLock)
+{
+    for (bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "the copy's end" : "finish()");
+        auto file = std::make_unique<platform::ProfileFile>(ini);
+        auto held = std::make_unique<HeldSettingsLock>(tmp.file("game.ini"));
+        ASSERT_TRUE(held->held());
+        ASSERT_TRUE(file->put("Main", "Volume", destroyed ? "2" : "1"));
+        seams::Clear clear;
+        int refused = 0;
+        seams::onFlock = [&](int fd, int operation) {
+            const int result = seams::realFlock(fd, operation);
+            const int error = errno;
+            if (result != 0 && ++refused == 1)
+                held.reset();
+            errno = error;
+            return result;
+        };
+        if (destroyed)
+            file.reset();
+        else
+            EXPECT_TRUE(file->finish()) << file->writeFailure();
+        EXPECT_EQ(refused, 1);
+        EXPECT_EQ(platform::readProfileInt(ini, "Main", "Volume", 0), destroyed ? 2 : 1);
+    }
+}
+
+// A temporary at the name that this user may not remove (left by another
+// user in a folder this one may not write): the write fails at once with
+// the reason, whatever it is, rather than trying again for seconds.
+TEST_F(ProfileSharingTest, ATemporaryThatCannotBeRemovedFailsTheWriteAtOnce)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "another user's temporary can be made by root only";
+    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
+    for (std::string up = tmp.path(); up.size() > 1; up = up.substr(0, up.rfind('/'))) {
+        struct stat st;
+        if (stat(up.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            GTEST_SKIP() << up << " cannot be passed by another user";
+        if (up.rfind('/') == 0)
+            break;
+    }
+    // The lock is there, and the file may be written by all.
+    ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", "0"));
+    ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), 0666), 0);
+    const std::string temporary = tmp.file("game.ini.tmp");
+    struct Case {
+        const char* what;
+        std::function<int()> make;
+    } cases[] = {
+        {"a file", [&] { return testsupport::writeFile(temporary, "left"), 0; }},
+        {"a link", [&] { return symlink("game.ini", temporary.c_str()); }},
+        {"a pipe", [&] { return mkfifo(temporary.c_str(), 0644); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(temporary.c_str());
+        ASSERT_EQ(c.make(), 0);
+        const std::string said = profiletest::asAnotherUser([this] {
+            platform::ProfileFile file(ini);
+            const auto start = Clock::now();
+            if (file.write("Main", "Volume", "1"))
+                return std::string("the write succeeded");
+            if (file.writeFailure() != "Permission denied")
+                return "the write failed with: " + file.writeFailure();
+            if (Clock::now() - start > std::chrono::seconds(1))
+                return std::string("the write took over a second");
+            return std::string();
+        });
+        EXPECT_EQ(said, "");
+        struct stat st;
+        EXPECT_EQ(lstat(temporary.c_str(), &st), 0);
+    }
+}
+
+// Where the file system has no locks, two programs writing at once keep
+// every key neither of them changed; each write goes through a temporary
+// of its own, which none leaves behind, not even a write that fails.
+TEST_F(ProfileSharingTest, WithoutLocksTwoWritersKeepTheKeysNeitherChanged)
+{
+    seams::Clear clear;
+    int refused = 0;
+    seams::onFlock = [&](int, int) {
+        ++refused;
+        errno = ENOLCK;
+        return -1;
+    };
+    ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", "7"));
+    EXPECT_EQ(refused, 1);
+    {
+        testsupport::FileSizeLimit limit(4);
+        EXPECT_FALSE(platform::writeProfileString(ini, "Main", "Volume", "8"));
+    }
+    // (The copy's end tried the failed write once more.)
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(namesIn(tmp.path(), "game.ini."), std::vector<std::string>{"game.ini.lock"});
+
+    profiletest::allAtOnce(2, [&](int w) {
+        platform::ProfileFile file(ini);
+        bool failed = false;
+        for (int i = 1; i <= 300; ++i)
+            if (!file.write(w ? "Other" : "Main", w ? "B" : "A", std::to_string(i))) {
+                failed = true;
+                std::fprintf(stderr, "write %d of %d failed: %s\n", i, w, file.writeFailure().c_str());
+            }
+        return !failed && refused >= 303;
+    });
+    seams::onFlock = nullptr;
+    EXPECT_EQ(platform::readProfileString(ini, "Main", "Title", "-"), "My Game");
+    EXPECT_EQ(platform::readProfileString(ini, "Main", "Volume", "-"), "7");
+    EXPECT_EQ(platform::readProfileString(ini, "Other", "Title", "-"), "other");
+    EXPECT_EQ(platform::readProfileString(ini, "Other", "last", "-"), "end");
+    EXPECT_EQ(tmp.read("game.ini").rfind("; settings\r\n[Main]\r\n", 0), 0u);
+    EXPECT_EQ(namesIn(tmp.path(), "game.ini."), std::vector<std::string>{"game.ini.lock"});
+}
+
+// A write that fails after taking the lock (a full disk; here a file size
+// limit) rolls back once, its own temporary only: a file that another
+// writer makes at that name once it is removed stays.
+TEST_F(ProfileSharingTest, AFailedWriteRemovesItsOwnTemporaryOnly)
+{
+    const std::string before = tmp.read("game.ini");
+    seams::Clear clear;
+    int removed = 0;
+    seams::onUnlinkat = [&](int folder, const char* path, int flags) {
+        const int result = seams::realUnlinkat(folder, path, flags);
+        if (result == 0 && seams::nameIn(path) == "game.ini.tmp" && ++removed == 1)
+            testsupport::writeFile(tmp.file("game.ini.tmp"), "new");
+        return result;
+    };
+    platform::ProfileFile file(ini);
+    {
+        testsupport::FileSizeLimit limit(4);
+        EXPECT_FALSE(file.write("Main", "Volume", "99"));
+    }
+    EXPECT_EQ(file.writeFailure(), std::strerror(EFBIG));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(tmp.read("game.ini.tmp"), "new");
+    EXPECT_EQ(tmp.read("game.ini"), before);
+}
+
+// Where a stamp cannot tell two versions apart (the stat calls made to
+// give times of whole seconds, too recent to be trusted, and one inode
+// number for every file, as ext2 gives a replaced file's number back at
+// once), the bytes decide: another program's two writes, or an edit in
+// place of the same size, made since this copy last wrote are kept. Where
+// times are long past, the stamp is trusted, and a version that differs in
+// its inode or its size alone is told apart by it.
+TEST_F(ProfileSharingTest, VersionsThatLookAlikeAreToldApartByTheirBytes)
+{
+    const std::string file = tmp.file("game.ini");
+    const int64_t recent = int64_t(std::time(nullptr)) + 3600, past = 1000000000;
+    struct Case {
+        const char* what;
+        int64_t seconds;
+        bool oneInode;
+        std::function<void()> other;
+        const char* b; // its value of b
+    } cases[] = {
+        {"two writes of another program", recent, true,
+         [&] {
+             replaceWith(file, "[S]\r\na=1\r\nb=1\r\n");
+             replaceWith(file, "[S]\r\na=1\r\nb=2\r\n");
+         },
+         "2"},
+        {"an edit in place", recent, true, [&] { editInPlace(file, "[S]\r\na=1\r\nb=3\r\n", false); }, "3"},
+        {"another inode", past, false, [&] { replaceWith(file, "[S]\r\na=1\r\nb=4\r\n"); }, "4"},
+        {"another size", past, true, [&] { editInPlace(file, "[S]\r\na=1\r\nb=55\r\n", true); }, "55"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tmp.write("game.ini", "[S]\r\na=0\r\nb=0\r\n");
+        seams::Clear clear;
+        seams::onStat = [&c](struct stat& st) {
+            if (!S_ISREG(st.st_mode))
+                return;
+            st.st_mtim = st.st_ctim = timespec{time_t(c.seconds), 0};
+            if (c.oneInode)
+                st.st_ino = 1;
+        };
+        platform::ProfileFile p(ini);
+        ASSERT_TRUE(p.write("S", "a", "1"));
+        c.other();
+        ASSERT_TRUE(p.write("S", "a", "2"));
+        EXPECT_EQ(tmp.read("game.ini"), std::string("[S]\r\na=2\r\nb=") + c.b + "\r\n");
+    }
+}
+
+// A file whose stamp is to be trusted is read once: the copy keeps what it
+// parsed, and a hundred reads open it no more.
+TEST_F(ProfileSharingTest, AFileThatDidNotChangeIsNotReadAgain)
+{
+    seams::Clear clear;
+    seams::onStat = [](struct stat& st) {
+        if (S_ISREG(st.st_mode))
+            st.st_mtim = st.st_ctim = timespec{1000000000, 0};
+    };
+    int opened = 0;
+    seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+        opened += seams::nameIn(path) == "game.ini";
+        return seams::realOpenat(folder, path, flags, mode);
+    };
+    platform::ProfileFile file(ini);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(file.readString("Main", "Title", "-"), "My Game");
+    EXPECT_EQ(opened, 1);
+}
+
+// The settings file is a link, retargeted from A to B while a write waits
+// for A's lock, and B's lock is held meanwhile: the write follows the link
+// to B once it holds A's lock, waits for B's, and writes B alone; A keeps
+// its bytes and gets no temporary.
+TEST_F(ProfileSharingTest, ALinkRetargetedWhileItsLockIsAwaitedIsFollowed)
+{
+    tmp.write("A.ini", "[S]\r\nfrom=A\r\n");
+    tmp.write("B.ini", "[S]\r\nfrom=B\r\n");
+    ASSERT_EQ(symlink("A.ini", tmp.file("L.ini").c_str()), 0);
+    platform::ProfileFile file("T:\\L.ini");
+    EXPECT_EQ(file.readString("S", "from", "-"), "A");
+    auto heldA = std::make_unique<HeldSettingsLock>(tmp.file("A.ini"));
+    std::unique_ptr<HeldSettingsLock> heldB;
+    seams::Clear clear;
+    int refusedA = 0, refusedB = 0;
+    seams::onFlock = [&](int fd, int operation) {
+        const int result = seams::realFlock(fd, operation);
+        const int error = errno;
+        const std::string name = seams::nameIn(seams::pathOf(fd).c_str());
+        if (result != 0 && name == "A.ini.lock" && ++refusedA == 1) {
+            EXPECT_EQ(symlink("B.ini", tmp.file("L.new").c_str()), 0);
+            EXPECT_EQ(std::rename(tmp.file("L.new").c_str(), tmp.file("L.ini").c_str()), 0);
+            heldB = std::make_unique<HeldSettingsLock>(tmp.file("B.ini"));
+            heldA.reset();
+        } else if (result != 0 && name == "B.ini.lock" && ++refusedB == 1) {
+            EXPECT_EQ(tmp.read("B.ini"), "[S]\r\nfrom=B\r\n");
+            heldB.reset();
+        }
+        errno = error;
+        return result;
+    };
+    ASSERT_TRUE(file.write("S", "k", "1")) << file.writeFailure();
+    EXPECT_EQ(refusedA, 1);
+    EXPECT_EQ(refusedB, 1);
+    EXPECT_EQ(tmp.read("A.ini"), "[S]\r\nfrom=A\r\n");
+    EXPECT_EQ(tmp.read("B.ini"), "[S]\r\nfrom=B\r\nk=1\r\n");
+    EXPECT_EQ(namesIn(tmp.path(), "A.ini."), std::vector<std::string>{"A.ini.lock"});
+    EXPECT_EQ(namesIn(tmp.path(), "B.ini."), std::vector<std::string>{"B.ini.lock"});
+    EXPECT_EQ(file.readString("S", "from", "-"), "B");
+}
+
+// The file's name swapped for another user's link between the look at it
+// and its opening: nothing is read through the link, and nothing written.
+TEST_F(ProfileSharingTest, AFileSwappedForAnotherUsersLinkIsNeitherReadNorWritten)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a link of another user can be made by root only";
+    tmp.write("secret.ini", "[Main]\r\nTitle=secret\r\n");
+    seams::Clear clear;
+    int swapped = 0;
+    seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+        if (seams::nameIn(path) == "game.ini" && ++swapped == 1) {
+            EXPECT_EQ(symlink("secret.ini", tmp.file("planted").c_str()), 0);
+            EXPECT_EQ(lchown(tmp.file("planted").c_str(), profiletest::otherUser, profiletest::otherUser), 0);
+            EXPECT_EQ(std::rename(tmp.file("planted").c_str(), tmp.file("game.ini").c_str()), 0);
+        }
+        return seams::realOpenat(folder, path, flags, mode);
+    };
+    platform::ProfileFile file(ini);
+    EXPECT_EQ(file.readString("Main", "Title", "-"), "-");
+    EXPECT_EQ(swapped, 1);
+    EXPECT_FALSE(file.write("Main", "Title", "x"));
+    EXPECT_EQ(file.writeFailure(), "it is a symbolic link that another user owns");
+    EXPECT_EQ(tmp.read("secret.ini"), "[Main]\r\nTitle=secret\r\n");
+}
+
+// Another program puts a link at the temporary between its writing and its
+// rename: the rename puts that link in the file's place, which is no write.
+// The write says so, the change waits in the copy, and the file the link
+// leads to keeps its bytes (the link, another user's, is not followed).
+TEST_F(ProfileSharingTest, ALinkPutAtTheTemporaryBeforeTheRenameIsNoWrite)
+{
+    tmp.write("victim.txt", "not settings");
+    seams::Clear clear;
+    int planted = 0;
+    seams::onRenameat = [&](int fromFolder, const char* from, int toFolder, const char* to) {
+        if (seams::nameIn(from) == "game.ini.tmp" && ++planted == 1) {
+            EXPECT_EQ(symlink(tmp.file("victim.txt").c_str(), tmp.file("planted").c_str()), 0);
+            if (geteuid() == 0) {
+                EXPECT_EQ(lchown(tmp.file("planted").c_str(), profiletest::otherUser, profiletest::otherUser), 0);
+            }
+            EXPECT_EQ(std::rename(tmp.file("planted").c_str(), tmp.file("game.ini.tmp").c_str()), 0);
+        }
+        return seams::realRenameat(fromFolder, from, toFolder, to);
+    };
+    platform::ProfileFile file(ini);
+    EXPECT_FALSE(file.write("Main", "Volume", "5"));
+    EXPECT_EQ(planted, 1);
+    EXPECT_EQ(file.writeFailure(), "another program replaced its temporary \"game.ini.tmp\" before it was renamed");
+    EXPECT_EQ(file.readInt("Main", "Volume", 0), 5);
+    EXPECT_EQ(tmp.read("victim.txt"), "not settings");
+    if (geteuid() != 0)
+        return;
+    EXPECT_FALSE(file.write("Main", "Level", "1"));
+    EXPECT_EQ(file.writeFailure(), "it is a symbolic link that another user owns");
+    EXPECT_EQ(tmp.read("victim.txt"), "not settings");
+}
+
+// Several programs share the file for a few seconds: three write keys of
+// their own, one whose every write fails (a file size limit) writes too,
+// and one now and then moves the file aside and puts a link to it in its
+// place, then moves it back, under the lock as a writer does. No key that
+// nobody changes is ever missing, no write of the three fails, and each
+// one's last value is in the file.
+TEST_F(ProfileSharingTest, ManyProgramsOneFailingOneMovingTheFileLoseNoKey)
+{
+    std::string untouched = "[Kept]\r\n";
+    for (int k = 0; k < 50; ++k)
+        untouched += "K" + std::to_string(k) + "=" + std::to_string(k * 7) + "\r\n";
+    const std::string file = tmp.file("game.ini"), aside = tmp.file("aside.ini");
+    tmp.write("game.ini", untouched + "[Main]\r\n");
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    auto allKept = [&](const std::string& bytes) { return bytes.find(untouched) != std::string::npos; };
+    profiletest::allAtOnce(6, [&](int w) {
+        if (w < 4) {
+            // The writers; the fourth may write no more than 16 bytes.
+            if (w == 3) {
+                const struct rlimit small = {16, RLIM_INFINITY};
+                std::signal(SIGXFSZ, SIG_IGN);
+                if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+                    return false;
+            }
+            platform::ProfileFile settings(ini);
+            int i = 0, failed = 0;
+            while (Clock::now() < until)
+                if (!settings.write("Main", "W" + std::to_string(w), std::to_string(++i)) && ++failed && w != 3)
+                    std::fprintf(stderr, "write %d of writer %d failed: %s\n", i, w, settings.writeFailure().c_str());
+            testsupport::writeFile(tmp.file("last" + std::to_string(w)), std::to_string(i));
+            return failed == (w == 3 ? i : 0);
+        }
+        if (w == 4) {
+            // The one moving the file, holding the locks of both names.
+            while (Clock::now() < until) {
+                {
+                    HeldSettingsLock heldFile(file), heldAside(aside);
+                    if (!heldFile.held() || !heldAside.held() || std::rename(file.c_str(), aside.c_str()) != 0 ||
+                        symlink("aside.ini", (file + ".link").c_str()) != 0 ||
+                        std::rename((file + ".link").c_str(), file.c_str()) != 0)
+                        return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                {
+                    HeldSettingsLock heldFile(file), heldAside(aside);
+                    if (std::rename(aside.c_str(), file.c_str()) != 0)
+                        return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return true;
+        }
+        // A reader of the bytes, as any program reads the file.
+        while (Clock::now() < until) {
+            const int fd = open(file.c_str(), O_RDONLY);
+            if (fd < 0) {
+                if (errno != ENOENT)
+                    return false;
+                continue;
+            }
+            std::string bytes;
+            char chunk[4096];
+            for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;)
+                bytes.append(chunk, size_t(n));
+            close(fd);
+            if (!allKept(bytes))
+                return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(allKept(testsupport::readFile(file)));
+    for (int w = 0; w < 3; ++w)
+        EXPECT_EQ(platform::readProfileString(ini, "Main", "W" + std::to_string(w), "-"),
+                  tmp.read("last" + std::to_string(w)));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#pragma once
+// What the tests of settings files share: a mapped folder with a settings
+// file, programs forked to share it, another user to be.
+#include "platform/Drives.h"
+#include "platform/FileIO.h"
+#include "platform/Profile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace profiletest {
+
+// The user tests run as when this one may not write (nobody).
+const uid_t otherUser = 65534;
+
+// The names in a folder that begin with `prefix`.
+inline std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name).rfind(prefix, 0) == 0)
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Runs `check` in a child process as another user than the owner of what
+// this one makes (nobody, when this one is root); what `check` returns is
+// the child's report, empty when all is well, or "cannot be nobody" where
+// no such user can be had.
+inline std::string asAnotherUser(const std::function<std::string()>& check)
+{
+    int report[2];
+    if (pipe(report) != 0)
+        return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        std::string said = geteuid() == 0 && (setgid(otherUser) != 0 || setuid(otherUser) != 0)
+                               ? "cannot be nobody"
+                               : check();
+        if (!said.empty() && ::write(report[1], said.data(), said.size()) < 0)
+            _exit(2);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string said;
+    char chunk[256];
+    for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) != 0;)
+        if (n > 0)
+            said.append(chunk, size_t(n));
+        else if (errno != EINTR)
+            break;
+    close(report[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child ended with " + std::to_string(status);
+}
+
+// Forks `count` programs that each run `work` (told which it is) once the
+// last has started; each must end well and return true.
+inline void allAtOnce(int count, const std::function<bool(int)>& work)
+{
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> programs;
+    for (int w = 0; w < count; ++w) {
+        const pid_t program = fork();
+        ASSERT_GE(program, 0);
+        if (program == 0) {
+            close(gate[1]);
+            char c;
+            if (read(gate[0], &c, 1) != 0)
+                _exit(2);
+            _exit(work(w) ? 0 : 1);
+        }
+        programs.push_back(program);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (size_t w = 0; w < programs.size(); ++w) {
+        int status = 0;
+        ASSERT_EQ(waitpid(programs[w], &status, 0), programs[w]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "program " << w << " ended with " << status;
+    }
+}
+
+// A folder mapped as drive T: with the settings file "game.ini".
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::mapDrive('T', tmp.path(), platform::DriveKind::FixedDisk);
+        tmp.write("game.ini", "; settings\r\n[Main]\r\n  Title = \"My Game\" \r\nVolume=12ab\r\n\r\n"
+                              "[Other]\r\nTitle=other\r\nnoequals\r\nlast=end");
+    }
+
+    testsupport::TempDir tmp;
+    platform::ScopedDriveMap drives;
+    const std::string ini = "T:\\GAME.INI";
+};
+
+} // namespace profiletest

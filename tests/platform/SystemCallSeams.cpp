@@ -1,0 +1,185 @@
+#include "SystemCallSeams.h"
+
+#include <cstdarg>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace seams {
+
+std::function<int(int, int)> onFlock;
+std::function<int(int, const char*, int, mode_t)> onOpenat;
+std::function<int(int, const char*, int, const char*)> onRenameat;
+std::function<int(int, const char*, int)> onUnlinkat;
+std::function<void(struct stat&)> onStat;
+
+namespace {
+
+// Set while a hook runs: its own calls go to the system.
+thread_local bool inHook = false;
+
+struct InHook {
+    InHook() { inHook = true; }
+    ~InHook() { inHook = false; }
+};
+
+template <class F>
+F real(const char* name)
+{
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+int passed(int result, struct stat* st)
+{
+    if (result == 0 && onStat && !inHook) {
+        InHook hook;
+        onStat(*st);
+    }
+    return result;
+}
+
+} // namespace
+
+int realFlock(int fd, int operation)
+{
+    static const auto call = real<int (*)(int, int)>("flock");
+    return call(fd, operation);
+}
+
+int realOpenat(int folder, const char* path, int flags, mode_t mode)
+{
+    static const auto call = real<int (*)(int, const char*, int, ...)>("openat");
+    return call(folder, path, flags, mode);
+}
+
+int realRenameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static const auto call = real<int (*)(int, const char*, int, const char*)>("renameat");
+    return call(fromFolder, from, toFolder, to);
+}
+
+int realUnlinkat(int folder, const char* path, int flags)
+{
+    static const auto call = real<int (*)(int, const char*, int)>("unlinkat");
+    return call(folder, path, flags);
+}
+
+std::string pathOf(int fd)
+{
+    char path[4096];
+    const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+std::string nameIn(const char* path)
+{
+    const std::string p(path ? path : "");
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+Clear::~Clear()
+{
+    onFlock = nullptr;
+    onOpenat = nullptr;
+    onRenameat = nullptr;
+    onUnlinkat = nullptr;
+    onStat = nullptr;
+}
+
+} // namespace seams
+
+using namespace seams;
+
+extern "C" int flock(int fd, int operation)
+{
+    if (!onFlock || inHook)
+        return realFlock(fd, operation);
+    InHook hook;
+    return onFlock(fd, operation);
+}
+
+namespace {
+mode_t modeOf(int flags, va_list args)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(args, int)) : 0;
+}
+
+int openAt(int folder, const char* path, int flags, mode_t mode)
+{
+    if (!onOpenat || inHook)
+        return realOpenat(folder, path, flags, mode);
+    InHook hook;
+    return onOpenat(folder, path, flags, mode);
+}
+
+int renameAt(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    if (!onRenameat || inHook)
+        return realRenameat(fromFolder, from, toFolder, to);
+    InHook hook;
+    return onRenameat(fromFolder, from, toFolder, to);
+}
+
+int unlinkAt(int folder, const char* path, int flags)
+{
+    if (!onUnlinkat || inHook)
+        return realUnlinkat(folder, path, flags);
+    InHook hook;
+    return onUnlinkat(folder, path, flags);
+}
+} // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return openAt(AT_FDCWD, path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    return openAt(folder, path, flags, mode);
+}
+
+extern "C" int rename(const char* from, const char* to) { return renameAt(AT_FDCWD, from, AT_FDCWD, to); }
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return renameAt(fromFolder, from, toFolder, to);
+}
+
+extern "C" int unlink(const char* path) { return unlinkAt(AT_FDCWD, path, 0); }
+
+extern "C" int unlinkat(int folder, const char* path, int flags) { return unlinkAt(folder, path, flags); }
+
+extern "C" int stat(const char* path, struct stat* st)
+{
+    static const auto call = real<int (*)(const char*, struct stat*)>("stat");
+    return passed(call(path, st), st);
+}
+
+extern "C" int lstat(const char* path, struct stat* st)
+{
+    static const auto call = real<int (*)(const char*, struct stat*)>("lstat");
+    return passed(call(path, st), st);
+}
+
+extern "C" int fstat(int fd, struct stat* st)
+{
+    static const auto call = real<int (*)(int, struct stat*)>("fstat");
+    return passed(call(fd, st), st);
+}
+
+extern "C" int fstatat(int folder, const char* path, struct stat* st, int flags)
+{
+    static const auto call = real<int (*)(int, const char*, struct stat*, int)>("fstatat");
+    return passed(call(folder, path, st, flags), st);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The system calls through which the engine uses a settings file, caught
+// in this test program so that a test can act at the very moment of one
+// (remove the file just before it is opened, put a link at a name just
+// before a rename, let go of a lock while a writer waits for it) or answer
+// as another file system would (no locks, times of whole seconds). A hook
+// is called in place of the call while it is set; what it calls itself
+// goes straight to the system.
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace seams {
+
+extern std::function<int(int fd, int operation)> onFlock;
+// open() comes here with AT_FDCWD.
+extern std::function<int(int folder, const char* path, int flags, mode_t mode)> onOpenat;
+// rename() comes here with AT_FDCWD.
+extern std::function<int(int fromFolder, const char* from, int toFolder, const char* to)> onRenameat;
+// unlink() comes here with AT_FDCWD.
+extern std::function<int(int folder, const char* path, int flags)> onUnlinkat;
+// What lstat, stat, fstat and fstatat found passes through this.
+extern std::function<void(struct stat& st)> onStat;
+
+int realFlock(int fd, int operation);
+int realOpenat(int folder, const char* path, int flags, mode_t mode);
+int realRenameat(int fromFolder, const char* from, int toFolder, const char* to);
+int realUnlinkat(int folder, const char* path, int flags);
+
+// The name of an open file, from /proc.
+std::string pathOf(int fd);
+// The last part of a path.
+std::string nameIn(const char* path);
+
+// Clears every hook when it goes.
+struct Clear {
+    Clear() = default;
+    Clear(const Clear&) = delete;
+    Clear& operator=(const Clear&) = delete;
+    ~Clear();
+};
+
+} // namespace seams
