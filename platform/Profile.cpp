@@ -53,6 +53,12 @@ const Clock::duration retrySpacing = std::chrono::milliseconds(10);
 // the lock or the rename.
 const int maxRounds = 3;
 
+// A read of the file looks at its bytes again, where only they can tell
+// another version from the one known, no sooner than this after the last:
+// a change is seen that much later, and a loop of reads costs no read of
+// the file each. A write under the lock always looks.
+const Clock::duration recheckSpacing = std::chrono::milliseconds(10);
+
 // A change made in a copy, kept until it is in the file.
 struct Change {
     std::string section, key, text;
@@ -70,9 +76,8 @@ struct ProfileContent {
     explicit ProfileContent(std::string file) : file(std::move(file)) {}
 
     // Brings the copy up to the file `place` looked at, read (when it may
-    // differ) from `name` in `folder`; `readRacy` reads it also when only
-    // its bytes could tell. False when the file moved since the look.
-    bool follow(const Place& place, bool readRacy, int folder, const std::string& name);
+    // differ) from `name` in `folder`. False when it moved since the look.
+    bool follow(const Place& place, ProfileLook look, int folder, const std::string& name);
     void becomes(std::string bytes, const Stamp& version);
     void unreadable(const std::string& why, const Stamp& version);
     // The text as the known bytes with the changes made in them.
@@ -97,6 +102,7 @@ struct ProfileContent {
     std::unordered_map<const ProfileName*, size_t> changesThrough; // how many of them each name made
     bool waiting = false;     // to be tried by the next flush or use of a file
     bool lockGivenUp = false; // the last write waited for the lock in vain
+    Clock::time_point readAt;    // when its bytes were last read
     Clock::time_point lastWrite; // the clock's start: none yet
     Clock::time_point retryAt;   // no spaced try before this
 };
@@ -288,7 +294,7 @@ Outcome writeLocked(ProfileContent& c, Clock::time_point deadline, std::string& 
         Outcome outcome = Outcome::CHANGING;
         if (held.refusal.empty() && held.file == place.file && lock.covers(held.file)) {
             sendAway(c, held.file);
-            if (c.follow(held, true, lock.folder(), lock.name()))
+            if (c.follow(held, ProfileLook::BYTES, lock.folder(), lock.name()))
                 outcome = replaceFile(c, lock, taken == FileLock::Taken::NO_LOCKS, held.stamp, failure);
             else
                 failure = "it kept changing while it was read";
@@ -320,13 +326,15 @@ bool attempt(const std::shared_ptr<ProfileContent>& held, const WriteAttempt& ho
 
 } // namespace
 
-bool ProfileContent::follow(const Place& place, bool readRacy, int folder, const std::string& name)
+bool ProfileContent::follow(const Place& place, ProfileLook look, int folder, const std::string& name)
 {
     if (!place.refusal.empty()) {
         unreadable(place.refusal, place.stamp);
         return true;
     }
-    if (loaded && place.stamp.sameVersion(stamp) && (!stamp.racy || !readRacy || !whyUnreadable.empty()))
+    if (loaded && place.stamp.sameVersion(stamp) &&
+        (!stamp.racy || !whyUnreadable.empty() || look == ProfileLook::STAMP ||
+         (look == ProfileLook::BYTES_NOW_AND_THEN && Clock::now() - readAt < recheckSpacing)))
         return true;
     std::string bytes, why;
     Stamp version;
@@ -338,6 +346,7 @@ bool ProfileContent::follow(const Place& place, bool readRacy, int folder, const
         unreadable(why, place.stamp);
         return true;
     case Read::BYTES:
+        readAt = Clock::now();
         becomes(std::move(bytes), version);
         return true;
     case Read::MOVED:
@@ -488,7 +497,7 @@ const std::string& ProfileFile::writeFailure() const { return name->failure; }
 
 unsigned ProfileFile::failedWrites() const { return name->failures.load() - failuresBefore; }
 
-ProfileContent& ProfileFile::use(bool readRacy)
+ProfileContent& ProfileFile::use(ProfileLook look)
 {
     const std::string host = toHostPath(enginePath);
     for (int round = 0;; ++round) {
@@ -505,7 +514,7 @@ ProfileContent& ProfileFile::use(bool readRacy)
                 if (c != content)
                     moveChanges(*c, content, name);
         }
-        if (content->follow(place, readRacy, AT_FDCWD, place.file) || round == maxRounds)
+        if (content->follow(place, look, AT_FDCWD, place.file) || round == maxRounds)
             return *content;
     }
 }
@@ -514,14 +523,14 @@ std::string ProfileFile::readString(const std::string& section, const std::strin
 {
     CopiesLock lock(copies().lock);
     std::string value;
-    return use(true).text.find(section, key, value) ? value : fallback;
+    return use(ProfileLook::BYTES_NOW_AND_THEN).text.find(section, key, value) ? value : fallback;
 }
 
 int ProfileFile::readInt(const std::string& section, const std::string& key, int fallback)
 {
     CopiesLock lock(copies().lock);
     std::string value;
-    if (!use(true).text.find(section, key, value))
+    if (!use(ProfileLook::BYTES_NOW_AND_THEN).text.find(section, key, value))
         return fallback;
     long n = std::strtol(value.c_str(), nullptr, 10);
     if (n > INT_MAX)
@@ -562,7 +571,7 @@ bool ProfileFile::change(const std::string& section, const std::string& key, con
     // While changes of this name wait, what another program did to the file
     // is seen when they are written: a change then costs no look at the disk.
     const bool waits = content && content->changesThrough.count(name);
-    ProfileContent& c = waits ? *content : use(false);
+    ProfileContent& c = waits ? *content : use(ProfileLook::STAMP);
     const std::string keyName = oneLine(key), sectionName = oneLine(section), text = keyName + "=" + oneLine(value);
     const bool differs = c.text.set(sectionName, keyName, text);
     // A change the copy holds already is kept all the same unless the copy

@@ -11,6 +11,12 @@ struct ProfileContent;
 struct ProfileName;
 struct WriteAttempt;
 
+// How a use of a copy looks at the file on disk: by its stamp alone, or
+// also by its bytes where the stamp cannot tell another version from the
+// one known (when it was taken too soon after the file changed), always
+// or at most every few milliseconds.
+enum class ProfileLook { STAMP, BYTES_NOW_AND_THEN, BYTES };
+
 // Settings files in the Windows ini form ("[section]" lines, then
 // "key=value" lines), read and written the way the Windows profile
 // functions do it. Files are named in engine form (Drives.h). Section and
@@ -126,7 +132,7 @@ public:
     unsigned failedWrites() const;
 
 private:
-    ProfileContent& use(bool readRacy);
+    ProfileContent& use(ProfileLook look);
     bool change(const std::string& section, const std::string& key, const std::string& value, bool now);
     // Tries to write the changes of this copy's name, wherever they wait.
     bool writeOwn(const WriteAttempt& attempt);

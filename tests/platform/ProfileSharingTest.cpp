@@ -350,6 +350,10 @@ TEST_F(ProfileSharingTest, VersionsThatLookAlikeAreToldApartByTheirBytes)
         platform::ProfileFile p(ini);
         ASSERT_TRUE(p.write("S", "a", "1"));
         c.other();
+        // A read sees it too, a moment later at the most.
+        const auto deadline = Clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
+        while (p.readString("S", "b", "-") != c.b)
+            ASSERT_LT(Clock::now(), deadline) << "no read sees it";
         ASSERT_TRUE(p.write("S", "a", "2"));
         EXPECT_EQ(tmp.read("game.ini"), std::string("[S]\r\na=2\r\nb=") + c.b + "\r\n");
     }
