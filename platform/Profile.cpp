@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -87,7 +88,7 @@ struct ProfileContent {
     // last name and value, and a new key's place by its first change).
     void keep(const Change& change);
     // Takes out the changes made through `name`.
-    std::vector<Change> drop(const ProfileName* name);
+    std::vector<Change> drop(ProfileName* name);
     void written();
 
     const std::string file; // the file itself, as the name that first led here found it
@@ -99,7 +100,7 @@ struct ProfileContent {
     bool pending = false; // the text differs from the known bytes
     std::vector<Change> changes;
     std::unordered_map<std::string, size_t> changeOf;              // by upper-case section and key
-    std::unordered_map<const ProfileName*, size_t> changesThrough; // how many of them each name made
+    std::unordered_map<ProfileName*, size_t> changesThrough; // how many of them each name made
     bool waiting = false;     // to be tried by the next flush or use of a file
     bool lockGivenUp = false; // the last write waited for the lock in vain
     Clock::time_point readAt;    // when its bytes were last read
@@ -121,9 +122,8 @@ struct WriteAttempt {
 
 namespace {
 
-// Every copy in the process. Held by every use of a copy; neither it nor
-// what it holds is ever destroyed, so that a copy may end as the program
-// does.
+// Every copy in the process, used under its lock. It is never destroyed,
+// so that a copy may end as the program does.
 struct Copies {
     std::recursive_timed_mutex lock;
     std::deque<ProfileName> names;
@@ -196,7 +196,7 @@ std::shared_ptr<ProfileContent> contentOf(const std::string& file)
 }
 
 // The changes made through `name` go with it to the file it leads to now.
-void moveChanges(ProfileContent& from, const std::shared_ptr<ProfileContent>& to, const ProfileName* name)
+void moveChanges(ProfileContent& from, const std::shared_ptr<ProfileContent>& to, ProfileName* name)
 {
     if (!from.changesThrough.count(name))
         return;
@@ -213,10 +213,10 @@ void moveChanges(ProfileContent& from, const std::shared_ptr<ProfileContent>& to
 // (a link retargeted) go there, to wait for a write of their own.
 void sendAway(ProfileContent& c, const std::string& held)
 {
-    std::vector<const ProfileName*> names;
+    std::vector<ProfileName*> names;
     for (const auto& through : c.changesThrough)
         names.push_back(through.first);
-    for (const ProfileName* name : names) {
+    for (ProfileName* name : names) {
         const std::string host = toHostPath(name->enginePath);
         if (host == c.file)
             continue;
@@ -303,18 +303,19 @@ Outcome writeLocked(ProfileContent& c, Clock::time_point deadline, std::string& 
         }
         // Without locks, a write that another's replaced is made again in
         // what that one wrote. A file that keeps changing is looked at
-        // again a few times at once, then until the deadline.
+        // again a few times at once, then now and then until the deadline.
         if (outcome != Outcome::CHANGING || (round >= maxRounds && Clock::now() >= deadline))
             return outcome;
+        if (round >= maxRounds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 void tellFailure(ProfileContent& c, const std::string& failure)
 {
     for (const auto& through : c.changesThrough) {
-        ProfileName* name = const_cast<ProfileName*>(through.first);
-        name->failure = failure;
-        ++name->failures;
+        through.first->failure = failure;
+        ++through.first->failures;
     }
 }
 
@@ -408,7 +409,7 @@ void ProfileContent::keep(const Change& change)
     old.text = change.text;
 }
 
-std::vector<Change> ProfileContent::drop(const ProfileName* name)
+std::vector<Change> ProfileContent::drop(ProfileName* name)
 {
     std::vector<Change> dropped, kept;
     for (Change& c : changes)
