@@ -350,8 +350,9 @@ TEST_F(ProfileSharingTest, VersionsThatLookAlikeAreToldApartByTheirBytes)
         platform::ProfileFile p(ini);
         ASSERT_TRUE(p.write("S", "a", "1"));
         c.other();
-        // A read sees it too, a moment later at the most.
-        const auto deadline = Clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
+        // A read sees it too: at once by a stamp to be trusted, a moment
+        // later by the bytes (10 ms; a second is ample on a loaded machine).
+        const auto deadline = Clock::now() + std::chrono::seconds(c.seconds == past ? 0 : 1);
         while (p.readString("S", "b", "-") != c.b)
             ASSERT_LT(Clock::now(), deadline) << "no read sees it";
         ASSERT_TRUE(p.write("S", "a", "2"));
@@ -382,42 +383,58 @@ TEST_F(ProfileSharingTest, AFileThatDidNotChangeIsNotReadAgain)
 // The settings file is a link, retargeted from A to B while a write waits
 // for A's lock, and B's lock is held meanwhile: the write follows the link
 // to B once it holds A's lock, waits for B's, and writes B alone; A keeps
-// its bytes and gets no temporary.
+// its bytes and gets no temporary. So for a link opened by its name, and
+// for a file that became a link while a change of it waited.
 TEST_F(ProfileSharingTest, ALinkRetargetedWhileItsLockIsAwaitedIsFollowed)
 {
-    tmp.write("A.ini", "[S]\r\nfrom=A\r\n");
-    tmp.write("B.ini", "[S]\r\nfrom=B\r\n");
-    ASSERT_EQ(symlink("A.ini", tmp.file("L.ini").c_str()), 0);
-    platform::ProfileFile file("T:\\L.ini");
-    EXPECT_EQ(file.readString("S", "from", "-"), "A");
-    auto heldA = std::make_unique<HeldSettingsLock>(tmp.file("A.ini"));
-    std::unique_ptr<HeldSettingsLock> heldB;
-    seams::Clear clear;
-    int refusedA = 0, refusedB = 0;
-    seams::onFlock = [&](int fd, int operation) {
-        const int result = seams::realFlock(fd, operation);
-        const int error = errno;
-        const std::string name = seams::nameIn(seams::pathOf(fd).c_str());
-        if (result != 0 && name == "A.ini.lock" && ++refusedA == 1) {
-            EXPECT_EQ(symlink("B.ini", tmp.file("L.new").c_str()), 0);
-            EXPECT_EQ(std::rename(tmp.file("L.new").c_str(), tmp.file("L.ini").c_str()), 0);
-            heldB = std::make_unique<HeldSettingsLock>(tmp.file("B.ini"));
-            heldA.reset();
-        } else if (result != 0 && name == "B.ini.lock" && ++refusedB == 1) {
-            EXPECT_EQ(tmp.read("B.ini"), "[S]\r\nfrom=B\r\n");
-            heldB.reset();
+    for (bool becameALink : {false, true}) {
+        SCOPED_TRACE(becameALink ? "a file that became a link" : "a link");
+        testsupport::TempDir dir;
+        platform::mapDrive('T', dir.path(), platform::DriveKind::FixedDisk);
+        dir.write("A.ini", "[S]\r\nfrom=A\r\n");
+        dir.write("B.ini", "[S]\r\nfrom=B\r\n");
+        const std::string link = dir.file("L.ini");
+        std::unique_ptr<HeldSettingsLock> heldA, heldB;
+        platform::ProfileFile file("T:\\L.ini");
+        if (becameALink) {
+            dir.write("L.ini", "[S]\r\nfrom=L\r\n");
+            EXPECT_EQ(file.readString("S", "from", "-"), "L");
+            HeldSettingsLock heldL(link);
+            ASSERT_TRUE(file.put("S", "k", "1"));
+            ASSERT_EQ(symlink("A.ini", (link + ".new").c_str()), 0);
+            ASSERT_EQ(std::rename((link + ".new").c_str(), link.c_str()), 0);
+        } else {
+            ASSERT_EQ(symlink("A.ini", link.c_str()), 0);
+            EXPECT_EQ(file.readString("S", "from", "-"), "A");
         }
-        errno = error;
-        return result;
-    };
-    ASSERT_TRUE(file.write("S", "k", "1")) << file.writeFailure();
-    EXPECT_EQ(refusedA, 1);
-    EXPECT_EQ(refusedB, 1);
-    EXPECT_EQ(tmp.read("A.ini"), "[S]\r\nfrom=A\r\n");
-    EXPECT_EQ(tmp.read("B.ini"), "[S]\r\nfrom=B\r\nk=1\r\n");
-    EXPECT_EQ(namesIn(tmp.path(), "A.ini."), std::vector<std::string>{"A.ini.lock"});
-    EXPECT_EQ(namesIn(tmp.path(), "B.ini."), std::vector<std::string>{"B.ini.lock"});
-    EXPECT_EQ(file.readString("S", "from", "-"), "B");
+        heldA = std::make_unique<HeldSettingsLock>(dir.file("A.ini"));
+        seams::Clear clear;
+        int refusedA = 0, refusedB = 0;
+        seams::onFlock = [&](int fd, int operation) {
+            const int result = seams::realFlock(fd, operation);
+            const int error = errno;
+            const std::string name = seams::nameIn(seams::pathOf(fd).c_str());
+            if (result != 0 && name == "A.ini.lock" && ++refusedA == 1) {
+                EXPECT_EQ(symlink("B.ini", (link + ".new").c_str()), 0);
+                EXPECT_EQ(std::rename((link + ".new").c_str(), link.c_str()), 0);
+                heldB = std::make_unique<HeldSettingsLock>(dir.file("B.ini"));
+                heldA.reset();
+            } else if (result != 0 && name == "B.ini.lock" && ++refusedB == 1) {
+                EXPECT_EQ(dir.read("B.ini"), "[S]\r\nfrom=B\r\n");
+                heldB.reset();
+            }
+            errno = error;
+            return result;
+        };
+        ASSERT_TRUE(file.write("S", "k", "1")) << file.writeFailure();
+        EXPECT_EQ(refusedA, 1);
+        EXPECT_EQ(refusedB, 1);
+        EXPECT_EQ(dir.read("A.ini"), "[S]\r\nfrom=A\r\n");
+        EXPECT_EQ(dir.read("B.ini"), "[S]\r\nfrom=B\r\nk=1\r\n");
+        EXPECT_EQ(namesIn(dir.path(), "A.ini."), std::vector<std::string>{"A.ini.lock"});
+        EXPECT_EQ(namesIn(dir.path(), "B.ini."), std::vector<std::string>{"B.ini.lock"});
+        EXPECT_EQ(file.readString("S", "from", "-"), "B");
+    }
 }
 
 // The file's name swapped for another user's link between the look at it

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -291,14 +292,15 @@ TEST_F(ProfileTest, AChangeMadeWhileTheFileCannotBeReadIsKept)
     }
 }
 
-// Copies of one file in the process, opened by its name or through a link
-// to it, are one: what one changes the other reads, and of two changes of
+// Copies of one file in the process, opened by its name, through a link to
+// it or through a link to its folder, are one: what one changes the other reads, and of two changes of
 // one key the later stays, also when both waited for another program's
 // lock; a write made now waits for it once for both.
 TEST_F(ProfileTest, CopiesOfOneFileShareTheirChanges)
 {
     ASSERT_EQ(symlink("game.ini", tmp.file("linked.ini").c_str()), 0);
-    for (const char* secondName : {"T:\\GAME.INI", "T:\\linked.ini"}) {
+    ASSERT_EQ(symlink(tmp.path().c_str(), tmp.file("alias").c_str()), 0);
+    for (const char* secondName : {"T:\\GAME.INI", "T:\\linked.ini", "T:\\alias\\game.ini"}) {
         SCOPED_TRACE(secondName);
         tmp.write("game.ini", "[Main]\r\na=0\r\n");
         platform::ProfileFile first(ini), second(secondName);
@@ -415,21 +417,36 @@ TEST_F(ProfileTest, ALinkedSettingsFileStaysALink)
 }
 
 // A file removed between the look at it and its read (the open finds it
-// gone) is no file: the write makes it anew.
+// gone) is no file: the write makes it anew, whether the read was the
+// copy's before the write or the write's own under the lock.
 TEST_F(ProfileTest, AFileRemovedBetweenTheLookAndTheReadIsMadeAnew)
 {
-    seams::Clear clear;
-    int removed = 0;
-    seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
-        if (seams::nameIn(path) == "game.ini" && (flags & O_ACCMODE) == O_RDONLY && removed++ == 0) {
-            EXPECT_EQ(std::remove(tmp.file("game.ini").c_str()), 0);
-        }
-        return seams::realOpenat(folder, path, flags, mode);
+    // Whether a writer holds the file's lock now.
+    auto locked = [&] {
+        const int fd = open(tmp.file("game.ini.lock").c_str(), O_RDONLY | O_CLOEXEC);
+        const bool held = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0;
+        if (fd >= 0)
+            close(fd);
+        return held;
     };
-    platform::ProfileFile file(ini);
-    ASSERT_TRUE(file.write("Main", "k", "1")) << file.writeFailure();
-    EXPECT_GE(removed, 1);
-    EXPECT_EQ(tmp.read("GAME.INI"), "[Main]\r\nk=1\r\n"); // named as the engine names it
+    for (bool underTheLock : {false, true}) {
+        SCOPED_TRACE(underTheLock ? "under the lock" : "before the write");
+        tmp.write("game.ini", "[Main]\r\nk=0\r\n");
+        std::remove(tmp.file("GAME.INI").c_str());
+        seams::Clear clear;
+        int removed = 0;
+        seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+            if (seams::nameIn(path) == "game.ini" && (flags & O_ACCMODE) == O_RDONLY && locked() == underTheLock &&
+                removed++ == 0) {
+                EXPECT_EQ(std::remove(tmp.file("game.ini").c_str()), 0);
+            }
+            return seams::realOpenat(folder, path, flags, mode);
+        };
+        platform::ProfileFile file(ini);
+        ASSERT_TRUE(file.write("Main", "j", "1")) << file.writeFailure();
+        EXPECT_EQ(removed, 1);
+        EXPECT_EQ(tmp.read("GAME.INI"), "[Main]\r\nj=1\r\n"); // named as the engine names it
+    }
 }
 
 } // namespace
