@@ -5,18 +5,6 @@
 
 namespace platform {
 
-// What the process knows of one settings file, and a name copies are
-// opened by (Profile.cpp).
-struct ProfileContent;
-struct ProfileName;
-struct WriteAttempt;
-
-// How a use of a copy looks at the file on disk: by its stamp alone, or
-// also by its bytes where the stamp cannot tell another version from the
-// one known (when it was taken too soon after the file changed), always
-// or at most every few milliseconds.
-enum class ProfileLook { STAMP, BYTES_NOW_AND_THEN, BYTES };
-
 // Settings files in the Windows ini form ("[section]" lines, then
 // "key=value" lines), read and written the way the Windows profile
 // functions do it. Files are named in engine form (Drives.h). Section and
@@ -25,15 +13,32 @@ enum class ProfileLook { STAMP, BYTES_NOW_AND_THEN, BYTES };
 // beginning with ';' are comments. Only the first section of a name counts,
 // and in it the first line of a key. Texts are bytes (code page 1250).
 
+// What the process knows of one settings file, and a name copies are
+// opened by (Profile.cpp).
+struct ProfileContent;
+struct ProfileName;
+struct WriteAttempt;
+
+// How a use of a copy looks at the file on disk: by its stamp alone, or
+// also by its bytes where the stamp cannot tell another version from the
+// one known (it was taken too soon after the file changed), always or at
+// most every few milliseconds.
+enum class ProfileLook { STAMP, BYTES_NOW_AND_THEN, BYTES };
+
 // One settings file in use. Every copy of a file in the process shares
-// one view of it, whichever name (a link to it, or its own) it was opened
-// by: what one copy changes every copy reads, and of two changes of one
-// key the later stays. Each use first looks at the file on disk and reads
-// it again only when it may have changed since it was read or written: its
-// identity, length and times differ, or it changed so recently that
-// another version could show the same (then the bytes are read and
-// compared, and parsed only when they differ). So reads cost no parsing,
-// and a change made by another process or by hand is seen.
+// one view of it, whichever name it was opened by (its own, a link to it
+// or to its folder): what one copy changes every copy reads, and of two
+// changes of one key the later stays. Each use first looks at the file on
+// disk and reads it again only when it may have changed since it was read
+// or written: its identity, length and times differ, or it changed so
+// recently that another version could show the same (then the bytes are
+// read, at most every 10 ms for a read and always under the lock, and
+// parsed only when they differ from those known). So reads cost no
+// parsing, and a change made by another process or by hand is seen. A
+// file that is there but cannot be read (a folder, a pipe, a file this
+// user may not read) is not written either; the copy keeps the changes
+// made meanwhile, reads them back and makes them in the file once it can
+// be read.
 //
 // Writing the file puts the whole new file in place of the old one, so the
 // file on disk is always the old one or the new one whole. A write holds
@@ -44,12 +49,16 @@ enum class ProfileLook { STAMP, BYTES_NOW_AND_THEN, BYTES };
 // the last writer left it, the bytes go to a temporary beside it
 // ("name.tmp"), which is renamed over the file or, should the write fail,
 // removed: only the lock's holder makes, renames or removes it, and one
-// left by a crash is removed by the next write. Two programs sharing the
-// file keep each other's keys, and of two changes of one key the one
-// written later stays. Where the file system has no locks, each write goes
-// through a temporary of its own ("name.tmp.<pid>.<n>"), so that two
-// writers never write into one file: keys neither changed are kept, and of
-// two writes at the same moment the later rename wins.
+// left by a crash is removed by the next write. A write whose rename put
+// another program's file in place (one put at the temporary's name by a
+// program that takes no lock) says so, and its changes wait. Two programs
+// sharing the file keep each other's keys, and of two changes of one key
+// the one written later stays. Where the file system has no locks, each
+// write goes through a temporary of its own ("name.tmp.<pid>.<n>"), so
+// that two writers never write into one file: keys neither changed are
+// kept, a write that another replaces at once is made again in what that
+// one wrote, and of two writes at the same moment the later rename may
+// win.
 //
 // A settings file that is a symbolic link stays one: the file it leads to
 // is read and replaced (its lock and temporary are beside it), and a change
