@@ -256,11 +256,16 @@ FILE* openFile(const std::string& enginePath, const char* modeText)
 {
     settingsFirst();
     Mode m;
-    if (!parseMode(modeText, m) || enginePath.empty())
+    if (!parseMode(modeText, m)) {
+        errno = EINVAL;
         return nullptr;
-    std::string host = toHostPath(enginePath);
-    if (host.empty())
+    }
+    // A name that names no place on this machine names no file.
+    std::string host = enginePath.empty() ? std::string() : toHostPath(enginePath);
+    if (host.empty()) {
+        errno = ENOENT;
         return nullptr;
+    }
     int flags = m.kind == 'r' ? (m.update ? O_RDWR : O_RDONLY)
                               : (m.update ? O_RDWR : O_WRONLY) | O_CREAT | (m.kind == 'w' ? O_TRUNC : O_APPEND);
     int fd = m.fresh && m.kind == 'w' ? createFresh(host, 0644) : open(host.c_str(), flags | O_CLOEXEC, 0644);

@@ -11,7 +11,8 @@ namespace platform {
 // CR stays, the byte 0x1A ends the file for reading, and LF is written as
 // CR LF. Positions (ftell, fseek, the length) count the bytes on disk in
 // both modes. Folders do not open. An 'x' after 'w' makes the file anew
-// as createFresh does. Null on failure.
+// as createFresh does. Null on failure, with errno set (ENOENT for a name
+// that names no place here).
 FILE* openFile(const std::string& enginePath, const char* mode);
 
 // Makes a new, empty file at a host path for reading and writing (a temporary that is

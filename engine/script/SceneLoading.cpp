@@ -174,9 +174,9 @@ bool CMC_Scene::loadSnapshotFile()
     CFile::chDir(CFolder::dataPath(CWindowPaths::getRootPath(), path));
     CFile file(getWindow(), getName() + ".bin", CFile::MODE_READ | CFile::MODE_BINARY);
     if (file.LastError()) {
-        platform::OutputDebugString((CXString("Scene snapshot not found: ") + getName() + ".bin").c_str());
-        if (getType() == MC_SCENE)
-            CFileReport::failedAt("scene snapshot", getName() + ".bin", "not found", file.getFileName());
+        platform::OutputDebugString((CXString("Scene snapshot not opened: ") + getName() + ".bin").c_str());
+        if (getType() == MC_SCENE || !file.getFailure().notThere())
+            CFileReport::notOpened("scene snapshot", getName() + ".bin", file.getFailure());
         return false;
     }
     CXArchive archive(&file, false);
@@ -193,9 +193,13 @@ bool CMC_Scene::loadDefinitions()
                        : getType() == MC_EPISODE   ? "episode definition"
                                                    : "scene definition";
     if (!CFile::fileExists(fileName)) {
-        // The last place looked: the scene's folder on the medium.
-        if (getType() == MC_SCENE)
-            CFileReport::failedAt(kind, fileName, "not found", CFolder::dataPath(lastTitleFolder(), path, fileName));
+        // Why: a file that is there but does not open is told with the
+        // system's reason; one that is not there is looked for last in the
+        // scene's folder on the medium.
+        CFile file(getWindow(), fileName, CFile::MODE_READ | CFile::MODE_BINARY);
+        if (getType() == MC_SCENE || !file.getFailure().notThere())
+            CFileReport::notOpened(kind, fileName, file.getFailure(),
+                                   CFolder::dataPath(lastTitleFolder(), path, fileName));
         return false;
     }
     CMElements* records = CMElementsLoader::load(getWindow(), fileName);
