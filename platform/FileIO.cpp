@@ -362,14 +362,21 @@ bool replaceFile(const std::string& source, const std::string& target)
     settingsFirst();
     std::string from = toHostPath(source);
     std::string to = toHostPath(target);
-    if (from.empty() || to.empty())
+    if (from.empty() || to.empty()) {
+        errno = ENOENT;
         return false;
+    }
     int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool synced = fsync(fd) == 0;
+    const bool synced = fsync(fd) == 0;
+    const int syncError = errno;
     close(fd);
-    if (!synced || rename(from.c_str(), to.c_str()) != 0)
+    if (!synced) {
+        errno = syncError;
+        return false;
+    }
+    if (rename(from.c_str(), to.c_str()) != 0)
         return false;
     syncFolderOf(to);
     return true;

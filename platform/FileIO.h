@@ -31,7 +31,8 @@ bool copyFile(const std::string& sourceEnginePath, const std::string& targetEngi
 // Puts a finished file in the place of another in one step: after a crash
 // the target holds its old bytes or all the new ones, never a part. The
 // source's bytes reach the disk before its name changes. Both names must
-// be in the same folder. False when the move fails; the source then stays.
+// be in the same folder. False when the move fails, with errno set; the
+// source then stays.
 bool replaceFile(const std::string& sourceEnginePath, const std::string& targetEnginePath);
 
 // Syncs the folder that holds a file named by its host path, so that a

@@ -270,6 +270,19 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: \"application.bin\" was not written: the application lists S, which is not an episode: a snapshot "
          "holds episodes only\n",
          1, readOnlyTitle},
+        // A snapshot file that cannot be written is named by its path here,
+        // with the system's reason, and no file of the snapshot is written.
+        {"-2bin into a scene folder that cannot be written",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-2bin", "-path", "%T"}, {},
+         "Quarnel: \"application.bin\" was not written: \"%T/Rara/S/S.bin\" cannot be written (Permission denied)\n", 1,
+         {{"Rara", 0777}, {"Rara/S", 0555}}},
+        {"-2bin into a data folder that cannot be written",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-2bin", "-path", "%T"}, {},
+         "Quarnel: \"application.bin\" was not written: \"%T/Rara/application.bin\" cannot be written (Permission "
+         "denied)\n",
+         1, {{"Rara", 0555}}},
         {"phone service mistyped",
          {{"Rara/application.def", phoneScene}, {"Rara/S/S.cnv", phoneTitle}},
          {"-nogfx", "-path", "%T"}, {{"QUARNEL_PHONE", "bogus"}},
