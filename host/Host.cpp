@@ -345,14 +345,20 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
 
     // A window where there is a display, on the system clock; else the
     // headless platform on the virtual clock. Both outlive the engine
-    // window and the application.
+    // window and the application. A display that is named but cannot be
+    // opened ends the run, as it ends a windowed program: the title is not
+    // played unseen.
     platform::VirtualClock clock(switches.stepMs);
     std::unique_ptr<platform::Platform> backend;
     if (commandLine->isGFXEnabled() && hasDisplay()) {
         std::string why;
         backend = platform::createSdlPlatform(&why);
-        if (!backend)
-            std::fprintf(stderr, "Quarnel: no window (%s); the title plays without a display\n", why.c_str());
+        if (!backend) {
+            if (message)
+                *message = (why + "; -nogfx plays the title headless").c_str();
+            delete commandLine;
+            return EXIT_FAILED;
+        }
     }
     const bool headless = !backend;
     std::unique_ptr<platform::ScopedClock> clockInUse;

@@ -236,6 +236,16 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: the snapshot \"%T/Rara/application.bin\" is damaged or cannot be read, and there are no "
          "definitions (\"application.def\") beside it to play instead\n",
          1},
+#ifdef QUARNEL_TEST_X11
+        // A display named (a stale DISPLAY over ssh) that cannot be opened:
+        // the title is not played unseen.
+        {"a display that cannot be opened",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-window", "-path", "%T"}, {{"DISPLAY", ":9876"}},
+         "Quarnel: the display \":9876\" named by DISPLAY cannot be opened (/tmp/.X11-unix/X9876: No such file or "
+         "directory); -nogfx plays the title headless\n",
+         1},
+#endif
         // Nothing that the title starts with can be entered: it is not
         // started, and each scene it names but never defines is named once.
         {"a title none of whose scenes is defined",
