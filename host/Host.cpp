@@ -309,6 +309,9 @@ int runHost(const char* text, CXString* message) { return runHost(commandWords(t
 
 int runHost(const std::vector<std::string>& arguments, CXString* message)
 {
+    // SIGTERM, SIGINT and SIGHUP end the title as closing its window does,
+    // headless or not, from the first; a frame pacer asleep is woken for it.
+    platform::EndSignals endSignals([] { platform::wakeFrame(); }, endOverdue);
     HostSwitches switches;
     if (!readHostSwitches(arguments, &switches, message))
         return EXIT_FAILED;
@@ -319,9 +322,6 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
     for (const std::string& word : switches.unknown)
         std::fprintf(stderr, "Quarnel: unknown switch %s, ignored (Quarnel --help lists the switches)\n",
                      word.c_str());
-    // SIGTERM, SIGINT and SIGHUP end the title as closing its window does,
-    // headless or not; a frame pacer asleep is woken for it.
-    platform::EndSignals endSignals([] { platform::wakeFrame(); }, endOverdue);
 
     // The engine names files in code page 1250: a folder whose name has
     // letters outside it could not be named to the engine at all.
