@@ -141,7 +141,7 @@ CXString notDone(const CXString& enginePath, const char* what, int error)
 } // namespace
 
 bool CMC_SnapshotFiles::writeFile(CWindow* window, const CXString& enginePath,
-                                  const std::function<void(CXArchive*)>& write, CXString* why)
+                                  const std::function<void(CXArchive*)>& write)
 {
     std::unique_ptr<CReplacingFile> file(new CReplacingFile);
     const int mode = CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY;
@@ -153,18 +153,17 @@ bool CMC_SnapshotFiles::writeFile(CWindow* window, const CXString& enginePath,
         written = file->finish() && out.LastError() == 0;
     }
     CMC_SnapshotFiles* set = current();
-    if (written && set)
+    if (written && set) {
         set->keep(std::move(file));
-    else if (written)
-        written = file->commit();
-    if (written)
         return true;
-    const CXString reason = notDone(enginePath, "cannot be written", file->getError());
+    }
+    if (written && file->commit())
+        return true;
+    const CXString reason = notDone(enginePath, written ? "cannot be put in place" : "cannot be written",
+                                    file->getError());
     platform::OutputDebugString((CXString("Snapshot file not written: ") + reason).c_str());
     if (set)
         set->fail(reason);
-    if (why)
-        *why = reason;
     return false;
 }
 

@@ -59,10 +59,8 @@ public:
     // Writes one file of a snapshot through `write` (given an archive that
     // stores): with a set open, it waits in the set, else it is put in place
     // at once. False when it could not be written whole, or put in place;
-    // the set open then fails, and *why (when given) names the file with
-    // the system's reason.
-    static bool writeFile(CWindow* window, const CXString& enginePath, const std::function<void(CXArchive*)>& write,
-                          CXString* why = nullptr);
+    // the set open then fails, naming the file with the system's reason.
+    static bool writeFile(CWindow* window, const CXString& enginePath, const std::function<void(CXArchive*)>& write);
 
     CMC_SnapshotFiles();
     // Deletes the temporaries that were not put in place.
