@@ -309,6 +309,9 @@ int runHost(const char* text, CXString* message) { return runHost(commandWords(t
 
 int runHost(const std::vector<std::string>& arguments, CXString* message)
 {
+    // SIGTERM, SIGINT and SIGHUP end the title as closing its window does,
+    // headless or not, from the first; a frame pacer asleep is woken for it.
+    platform::EndSignals endSignals([] { platform::wakeFrame(); }, endOverdue);
     HostSwitches switches;
     if (!readHostSwitches(arguments, &switches, message))
         return EXIT_FAILED;
@@ -319,9 +322,6 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
     for (const std::string& word : switches.unknown)
         std::fprintf(stderr, "Quarnel: unknown switch %s, ignored (Quarnel --help lists the switches)\n",
                      word.c_str());
-    // SIGTERM, SIGINT and SIGHUP end the title as closing its window does,
-    // headless or not; a frame pacer asleep is woken for it.
-    platform::EndSignals endSignals([] { platform::wakeFrame(); }, endOverdue);
 
     // The engine names files in code page 1250: a folder whose name has
     // letters outside it could not be named to the engine at all.
@@ -345,14 +345,20 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
 
     // A window where there is a display, on the system clock; else the
     // headless platform on the virtual clock. Both outlive the engine
-    // window and the application.
+    // window and the application. A display that is named but cannot be
+    // opened ends the run, as it ends a windowed program: the title is not
+    // played unseen.
     platform::VirtualClock clock(switches.stepMs);
     std::unique_ptr<platform::Platform> backend;
     if (commandLine->isGFXEnabled() && hasDisplay()) {
         std::string why;
         backend = platform::createSdlPlatform(&why);
-        if (!backend)
-            std::fprintf(stderr, "Quarnel: no window (%s); the title plays without a display\n", why.c_str());
+        if (!backend) {
+            if (message)
+                *message = (why + "; -nogfx plays the title headless").c_str();
+            delete commandLine;
+            return EXIT_FAILED;
+        }
     }
     const bool headless = !backend;
     std::unique_ptr<platform::ScopedClock> clockInUse;

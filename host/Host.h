@@ -11,10 +11,11 @@
 // closed, and deletes the application, the engine window and the command
 // line in that order.
 //
-// With a display (DISPLAY or WAYLAND_DISPLAY set and SDL's video starting)
-// the title plays in a window ("-window"), or the full screen at the "res"
-// resolution, on the system clock, each frame presented with vertical
-// sync. Without one, or with "-nogfx", it runs headless: no window, and a
+// With a display (DISPLAY or WAYLAND_DISPLAY set) the title plays in a
+// window ("-window"), or the full screen at the "res" resolution, on the
+// system clock, each frame presented with vertical sync; a display named
+// that cannot be opened ends the run with EXIT_FAILED. Without one, or with
+// "-nogfx", it runs headless: no window, and a
 // virtual clock that moves by a fixed step each frame, so that a run is the
 // same every time; its frames are still drawn, into memory. From the first
 // frame after the title began talking to peers in real time (a

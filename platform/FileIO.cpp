@@ -256,11 +256,16 @@ FILE* openFile(const std::string& enginePath, const char* modeText)
 {
     settingsFirst();
     Mode m;
-    if (!parseMode(modeText, m) || enginePath.empty())
+    if (!parseMode(modeText, m)) {
+        errno = EINVAL;
         return nullptr;
-    std::string host = toHostPath(enginePath);
-    if (host.empty())
+    }
+    // A name that names no place on this machine names no file.
+    std::string host = enginePath.empty() ? std::string() : toHostPath(enginePath);
+    if (host.empty()) {
+        errno = ENOENT;
         return nullptr;
+    }
     int flags = m.kind == 'r' ? (m.update ? O_RDWR : O_RDONLY)
                               : (m.update ? O_RDWR : O_WRONLY) | O_CREAT | (m.kind == 'w' ? O_TRUNC : O_APPEND);
     int fd = m.fresh && m.kind == 'w' ? createFresh(host, 0644) : open(host.c_str(), flags | O_CLOEXEC, 0644);
@@ -357,14 +362,21 @@ bool replaceFile(const std::string& source, const std::string& target)
     settingsFirst();
     std::string from = toHostPath(source);
     std::string to = toHostPath(target);
-    if (from.empty() || to.empty())
+    if (from.empty() || to.empty()) {
+        errno = ENOENT;
         return false;
+    }
     int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool synced = fsync(fd) == 0;
+    const bool synced = fsync(fd) == 0;
+    const int syncError = errno;
     close(fd);
-    if (!synced || rename(from.c_str(), to.c_str()) != 0)
+    if (!synced) {
+        errno = syncError;
+        return false;
+    }
+    if (rename(from.c_str(), to.c_str()) != 0)
         return false;
     syncFolderOf(to);
     return true;

@@ -11,7 +11,8 @@ namespace platform {
 // CR stays, the byte 0x1A ends the file for reading, and LF is written as
 // CR LF. Positions (ftell, fseek, the length) count the bytes on disk in
 // both modes. Folders do not open. An 'x' after 'w' makes the file anew
-// as createFresh does. Null on failure.
+// as createFresh does. Null on failure, with errno set (ENOENT for a name
+// that names no place here).
 FILE* openFile(const std::string& enginePath, const char* mode);
 
 // Makes a new, empty file at a host path for reading and writing (a temporary that is
@@ -30,7 +31,8 @@ bool copyFile(const std::string& sourceEnginePath, const std::string& targetEngi
 // Puts a finished file in the place of another in one step: after a crash
 // the target holds its old bytes or all the new ones, never a part. The
 // source's bytes reach the disk before its name changes. Both names must
-// be in the same folder. False when the move fails; the source then stays.
+// be in the same folder. False when the move fails, with errno set; the
+// source then stays.
 bool replaceFile(const std::string& sourceEnginePath, const std::string& targetEnginePath);
 
 // Syncs the folder that holds a file named by its host path, so that a

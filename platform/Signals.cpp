@@ -194,13 +194,18 @@ EndSignals::EndSignals(std::function<void()> wake, std::function<void(int)> over
     handler.sa_handler = onEndSignal;
     sigemptyset(&handler.sa_mask);
     handler.sa_flags = SA_RESTART;
+    sigset_t held;
+    sigemptyset(&held);
     for (int i = 0; i < COUNT; ++i) {
         ::sigaction(ENDING[i], &handler, &previous[i]);
         // A signal ignored when the program began (nohup) stays ignored.
         if (!(previous[i].sa_flags & SA_SIGINFO) && previous[i].sa_handler == SIG_IGN)
             ::sigaction(ENDING[i], &previous[i], nullptr);
+        sigaddset(&held, ENDING[i]);
     }
     installed = true;
+    // One held since the program began is heard now.
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 EndSignals::~EndSignals()

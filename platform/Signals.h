@@ -30,7 +30,10 @@ namespace platform {
 //
 // A signal that was ignored when the object was made (nohup) stays
 // ignored; the dispositions from before come back when it goes, unless
-// ignoreWhenGone() was called. A child the process forks has the three
+// ignoreWhenGone() was called. Once its handler is in place, the three are
+// no longer blocked on the thread that made the object: a program that
+// held them from its start (the program file Quarnel holds them while the
+// host's libraries load) hears now one that came meanwhile. A child the process forks has the three
 // signals at their default again (it does not share the handler's
 // state, and must end when it is told to). One lives at a time: a second
 // one made meanwhile does nothing.

@@ -54,7 +54,7 @@ quarnel_configure() {
 # What a player needs in build/<flavour>/bin: the host program, the plug-ins
 # that the titles load beside it and the uninstaller, all built by the
 # target Player.
-quarnel_player_files=(Quarnel World.so TobrikEx.so Phone.so Install)
+quarnel_player_files=(Quarnel Quarnel-host World.so TobrikEx.so Phone.so Install)
 
 # quarnel_build_player <flavour>: configures build/<flavour> and builds the
 # target Player, then checks that it left every file above.

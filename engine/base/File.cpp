@@ -5,7 +5,9 @@
 #include "base/WindowPaths.h"
 #include "platform/Drives.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -39,16 +41,42 @@ CXString rebase(const CXString& path, const CXString& root)
     return out;
 }
 
-bool opensForReading(const CXString& name)
+// A candidate that did not open: the first one that is there but would not
+// open is the one to tell of.
+void noteFailure(CFileFailure* failure, const CXString& name, int error)
 {
+    if (!failure || failure->error || error == 0 || error == ENOENT || error == ENOTDIR)
+        return;
+    failure->error = error;
+    failure->name = name;
+}
+
+// No candidate opened: when none was there, the name formed is told of.
+void noteNothingThere(CFileFailure* failure, const CXString& formed)
+{
+    if (failure && !failure->error) {
+        failure->error = ENOENT;
+        failure->name = formed;
+    }
+}
+
+bool opensForReading(const CXString& name, CFileFailure* failure = nullptr)
+{
+    errno = 0;
     FILE* f = platform::openFile(name.c_str(), "rb");
-    if (!f)
+    if (!f) {
+        noteFailure(failure, name, errno);
         return false;
+    }
     std::fclose(f);
     return true;
 }
 
 } // namespace
+
+bool CFileFailure::notThere() const { return error == ENOENT || error == ENOTDIR; }
+
+const char* CFileFailure::reason() const { return std::strerror(error); }
 
 // Steps shared by Open and getPath: prefixes expanded, then a name without
 // a drive joined to the process's current directory.
@@ -132,15 +160,24 @@ int CFile::Open(CWindow* w, const CXString& name, int m)
         candidates[count++] = getLocalPath(p);
         candidates[count++] = p;
     }
+    failure = CFileFailure();
     for (int i = 0; i < count && !stream; ++i) {
         bool tried = false;
         for (int k = 0; k < i; ++k)
             tried = tried || candidates[k] == candidates[i];
-        if (!tried)
-            stream = platform::openFile(candidates[i].c_str(), crt);
+        if (tried)
+            continue;
+        errno = 0;
+        stream = platform::openFile(candidates[i].c_str(), crt);
         if (stream)
             openedName = candidates[i];
+        else
+            noteFailure(&failure, candidates[i], errno);
     }
+    if (stream)
+        failure = CFileFailure();
+    else
+        noteNothingThere(&failure, p);
     errorCode = stream ? 0 : ERROR_OPEN;
     return errorCode;
 }
@@ -304,22 +341,25 @@ CXString CFile::getLocalPath(const CXString& path) { return rebase(path, CWindow
 
 CXString CFile::getCDPath(const CXString& path) { return rebase(path, CWindowPaths::getCDPath()); }
 
-CXString CFile::getPath(CWindow* window, const CXString& name)
+CXString CFile::getPath(CWindow* window, const CXString& name, CFileFailure* failure)
 {
+    if (failure)
+        *failure = CFileFailure();
     CXString p = getFullName(window, name);
     CXString local = getLocalPath(p);
     CLanguageOSVer* language = window ? CWindowPaths::getLangIfc() : nullptr;
     if (language) {
         CXString localized = language->getLocalFileName(local);
-        if (opensForReading(localized))
+        if (opensForReading(localized, failure))
             return localized;
         localized = language->getLocalFileName(p);
-        if (opensForReading(localized))
+        if (opensForReading(localized, failure))
             return localized;
     }
-    if (opensForReading(local))
+    if (opensForReading(local, failure))
         return local;
-    if (opensForReading(p))
+    if (opensForReading(p, failure))
         return p;
+    noteNothingThere(failure, p);
     return CXString();
 }

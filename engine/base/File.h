@@ -8,6 +8,19 @@
 
 class CWindow;
 
+// Why a file could not be opened: the system's error (errno) for the first
+// candidate of the search order that is there but would not open
+// ("Permission denied", "Is a directory"), with that candidate's name; when
+// none is there, ENOENT with the absolute name formed from the one given.
+struct CFileFailure {
+    int error = 0; // 0 while nothing failed
+    CXString name;
+    // Nothing is there under any candidate's name.
+    bool notThere() const;
+    // The system's words for the error.
+    const char* reason() const;
+};
+
 // The one way the engine reaches a file. Names are in Windows form and go
 // through the engine's search order: a relative name is joined to the
 // process's current directory, and the file is looked for in the language
@@ -69,6 +82,8 @@ public:
     // The candidate of the search order that the last successful Open
     // opened; empty before one.
     CXString getOpenedName() const { return openedName; }
+    // Why the last Open opened nothing; error 0 after one that opened.
+    const CFileFailure& getFailure() const { return failure; }
     int getMode() const { return mode; }
 
     // The archive's current folder while one is open, else the process's
@@ -107,8 +122,9 @@ public:
     static CXString getLocalPath(const CXString& path);
     static CXString getCDPath(const CXString& path);
     // The name under which the search order finds a file for reading
-    // (language copy and plain file, hard disk only); empty when none.
-    static CXString getPath(CWindow* window, const CXString& name);
+    // (language copy and plain file, hard disk only); empty when none, and
+    // then *failure (when given) says why.
+    static CXString getPath(CWindow* window, const CXString& name, CFileFailure* failure = nullptr);
     // The absolute name that Open forms for name, whether it exists or not.
     static CXString getFullName(CWindow* window, const CXString& name);
 
@@ -119,6 +135,7 @@ protected:
     FILE* stream;
     CXString fileName;
     CXString openedName;
+    CFileFailure failure;
     int mode;
     CWindow* window;
 };

@@ -51,6 +51,21 @@ void CFileReport::failedAt(const char* kind, const CXString& name, const char* p
     std::fputs(line.c_str(), stderr);
 }
 
+std::string CFileReport::openProblem(const CFileFailure& failure)
+{
+    if (!failure.error || failure.notThere())
+        return "not found";
+    return std::string("cannot be read (") + failure.reason() + ")";
+}
+
+void CFileReport::notOpened(const char* kind, const CXString& name, const CFileFailure& failure,
+                            const CXString& notFoundAt)
+{
+    const bool there = failure.error && !failure.notThere();
+    failedAt(kind, name, openProblem(failure).c_str(),
+             there || !notFoundAt.IsString() ? failure.name : notFoundAt);
+}
+
 void CFileReport::peerFailedAt(const char* kind, const CXString& name, const char* problem,
                                const CXString& enginePath)
 {

@@ -4,6 +4,7 @@
 #include <string>
 
 class CWindow;
+struct CFileFailure;
 
 // A title's files that are missing or cannot be used, told to the player
 // and the title's author: one line on standard error for each file, the
@@ -18,6 +19,15 @@ public:
     static void failed(CWindow* window, const char* kind, const CXString& name, const char* problem);
     // The same with the path in the engine's form (a file that opened).
     static void failedAt(const char* kind, const CXString& name, const char* problem, const CXString& enginePath);
+    // A file that did not open for reading (CFile::getFailure): "not found"
+    // at the path looked at (notFoundAt when given, else the one the
+    // failure names) when it is not there, else "cannot be read" with the
+    // system's reason at the file that is there.
+    static void notOpened(const char* kind, const CXString& name, const CFileFailure& failure,
+                          const CXString& notFoundAt = CXString());
+    // The problem notOpened tells: "not found", or "cannot be read
+    // (Permission denied)".
+    static std::string openProblem(const CFileFailure& failure);
     // The same for a file that a peer names over the network, whose name
     // may be anything (an empty path: one that names no place, told once
     // for the same kind, name and problem): the name, and the path's last

@@ -3,6 +3,7 @@
 #include "platform/Cp1250.h"
 #include "platform/FileIO.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <functional>
@@ -63,6 +64,7 @@ int CReplacingFile::Open(CWindow* w, const CXString& name, int m)
     }
     temporary += suffix;
     int result = CFile::Open(w, temporary, m);
+    error = getFailure().error;
     if (result == 0) {
         temporaryName = getOpenedName();
         const int added = cut > 0 ? shortenedSuffixLength : suffixLength;
@@ -77,11 +79,17 @@ bool CReplacingFile::finish()
         discard();
         return false;
     }
+    // A write that failed earlier left the stream's error flag: flushing
+    // what is left fails again, for the same reason.
+    errno = 0;
     bool written = std::fflush(stream) == 0 && !std::ferror(stream);
+    const int flushError = errno;
     written = std::fclose(stream) == 0 && written;
     stream = nullptr;
-    if (!written)
+    if (!written) {
+        error = flushError ? flushError : errno ? errno : EIO;
         discard();
+    }
     finished = written;
     return written;
 }
@@ -96,8 +104,10 @@ bool CReplacingFile::commit()
         return false;
     }
     bool moved = platform::replaceFile(temporaryName.c_str(), targetName.c_str());
-    if (!moved)
+    if (!moved) {
+        error = errno ? errno : EIO;
         platform::removeFile(temporaryName.c_str());
+    }
     temporaryName = CXString();
     finished = false;
     return moved;

@@ -30,9 +30,16 @@ public:
     bool finish();
     // Closes and deletes the temporary; the named file is untouched.
     void discard();
+    // Where commit puts the file: the candidate of the search order beside
+    // the temporary; empty while none is open.
+    CXString getTargetName() const { return targetName; }
+    // The system's error (errno) of the step that failed last: the
+    // temporary's opening, a write to it, or the move; 0 while none did.
+    int getError() const { return error; }
 
 private:
     CXString temporaryName; // where the temporary opened; empty when none
     CXString targetName;    // the named file beside it
     bool finished = false;  // the temporary is closed with every write in it
+    int error = 0;
 };

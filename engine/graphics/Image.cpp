@@ -84,11 +84,12 @@ int CImage::Load(CXString fileName, bool convert)
         // Every other name is a JPEG file on disk; such an image is not
         // marked loaded, so that showing it reads the file again. The new
         // picture is shown where it lies, as an ".img" one is.
-        const CXString path = CFile::getPath(CGraphicsObject::window, fileName);
+        CFileFailure unopened;
+        const CXString path = CFile::getPath(CGraphicsObject::window, fileName, &unopened);
         if (load(path) == 0)
             Invalidate();
         else if (!path.IsString())
-            CFileReport::failed(CGraphicsObject::window, "picture", fileName, "not found");
+            CFileReport::notOpened("picture", fileName, unopened);
         else
             CFileReport::failedAt("picture", fileName, "cannot be shown: not a JPEG picture in RGB or grey, or damaged",
                                   path);
@@ -97,7 +98,7 @@ int CImage::Load(CXString fileName, bool convert)
         CFile file;
         if (file.Open(CGraphicsObject::window, fileName, CFile::MODE_READ | CFile::MODE_BINARY) != 0) {
             setErrorCode(CFile::ERROR_OPEN);
-            CFileReport::failedAt("picture", fileName, "not found", file.getFileName());
+            CFileReport::notOpened("picture", fileName, file.getFailure());
             return LastError();
         }
         const int code = Load(&file);

@@ -96,7 +96,7 @@ int CPSD::Load(CXString fileName)
     } else {
         clearLayers();
         setErrorCode(CFile::ERROR_OPEN);
-        CFileReport::failedAt("picture", fileName, "not found", file.getFileName());
+        CFileReport::notOpened("picture", fileName, file.getFailure());
     }
     for (auto& layer : layers)
         layer->drawable->convertToDisplay();

@@ -29,7 +29,7 @@ int CTarga::Load(CXString fileName)
             CFileReport::failedAt("picture", fileName, refusal, file.getOpenedName());
     } else {
         setErrorCode(CFile::ERROR_OPEN);
-        CFileReport::failedAt("picture", fileName, "not found", file.getFileName());
+        CFileReport::notOpened("picture", fileName, file.getFailure());
     }
     convertToDisplay();
     return LastError();

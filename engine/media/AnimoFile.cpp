@@ -146,7 +146,7 @@ int CAnimo::Load(CXString fileName)
         state = ANIMO_STOPPED;
         status = 0;
         setErrorCode(CFile::ERROR_OPEN);
-        CFileReport::failedAt("animation", fileName, "not found", file.getFileName());
+        CFileReport::notOpened("animation", fileName, file.getFailure());
         return LastError();
     }
     if (file.GetHandle()) {

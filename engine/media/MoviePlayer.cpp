@@ -64,9 +64,12 @@ bool CMoviePlayer::openMultimediaStream(const CXString& fileName)
     // The sound track plays on the window's device, when there is one.
     stream = p->openVideo(fileName.c_str(), CSound4::CreatePrimarySoundBuffer(CPlayable::window));
     if (!stream) {
-        const bool there = CFile::fileExists(fileName);
-        CFileReport::failed(CPlayable::window, "video", fileName,
-                            there ? "cannot be played: not a video that this build decodes" : "not found");
+        CFile file(CPlayable::window, fileName, CFile::MODE_READ | CFile::MODE_BINARY);
+        if (file.LastError() == 0)
+            CFileReport::failed(CPlayable::window, "video", fileName,
+                                "cannot be played: not a video that this build decodes");
+        else
+            CFileReport::notOpened("video", fileName, file.getFailure(), CFile::getFullName(CPlayable::window, fileName));
     }
     return stream != nullptr;
 }

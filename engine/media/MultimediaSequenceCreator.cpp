@@ -249,7 +249,7 @@ CPlayable* CMultimediaSequenceCreator::read(CWindow* w, const CXString& fileName
     SequenceReader reader(tree, observer, rootName);
     CFile file(w, fileName, CFile::MODE_READ | CFile::MODE_TEXT);
     if (file.LastError() != 0) {
-        complain(fileName, "not found", file.getFileName());
+        complain(fileName, CFileReport::openProblem(file.getFailure()).c_str(), file.getFailure().name);
         *error = ERROR_OPEN;
         return nullptr;
     }

@@ -154,7 +154,7 @@ bool CSound4::load()
         return notLoaded(name, "no codec for \".SPX\" files");
     CFile file(window, name, CFile::MODE_READ | CFile::MODE_BINARY);
     if (file.LastError() != 0)
-        return refused(window, name, "not found", file.getFileName());
+        return refused(window, name, CFileReport::openProblem(file.getFailure()).c_str(), file.getFailure().name);
     Flush();
     tWAVEFORMATEX format;
     tWaveExtension extension;

@@ -37,8 +37,8 @@ void CStreamedWAV::Open(const CXString& n)
         Open(file, 0, file->Length());
         return;
     }
-    // Where the search order looked first: the name may be a full path.
-    const CXString lookedAt = file->getFileName();
+    // Why the search order found nothing to read: the name may be a full path.
+    const CFileFailure unopened = file->getFailure();
     delete file;
     file = nullptr;
     CBigFileIfc* archive = CFile::getBigFileIfc();
@@ -56,7 +56,7 @@ void CStreamedWAV::Open(const CXString& n)
         file = nullptr;
     }
     setErrorCode(CFile::ERROR_OPEN);
-    CFileReport::failedAt("sound", titleName(), "not found", lookedAt);
+    CFileReport::notOpened("sound", titleName(), unopened);
 }
 
 bool CStreamedWAV::Open(CFile* f, int64_t start, int64_t end)

@@ -311,7 +311,8 @@ int CFileSender_Manager::add_file(CXSocket* socket, int requesterId, const CXStr
     if (file.LastError() || file.Length() < 0) {
         refuseAt("a requested file cannot be read", path);
         if (!fileName.equalsIgnoreCase(CXString(UPDATE_LIST)))
-            CFileReport::peerFailedAt("requested file", fileName, "not found", path);
+            CFileReport::peerFailedAt("requested file", fileName, CFileReport::openProblem(file.getFailure()).c_str(),
+                                      path);
         return notServed(socket, requesterId, SIZE_NOT_SENT);
     }
     int waiting = 0;

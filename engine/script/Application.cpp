@@ -9,6 +9,7 @@
 #include "base/WindowPaths.h"
 #include "platform/Debug.h"
 #include "script/ElementsLoader.h"
+#include "script/Episode.h"
 #include "script/RunnerFactory.h"
 #include "script/ScriptApplication.h"
 #include "script/StructureParser.h"
@@ -21,7 +22,13 @@ CApplicationWindow* windowLink = nullptr;
 // The application whose settings file the script values use.
 CApplication* settingsOwner = nullptr;
 
-CConfig* currentSettings(CMC_ObjectsContainer*) { return settingsOwner ? settingsOwner->GetConfigInterface() : nullptr; }
+// None before the title is started: what is built and deleted again when a
+// start fails (half a snapshot, the scenes of a title without one to enter)
+// records no visits.
+CConfig* currentSettings(CMC_ObjectsContainer*)
+{
+    return settingsOwner && settingsOwner->isStarted() ? settingsOwner->GetConfigInterface() : nullptr;
+}
 } // namespace
 
 void CApplicationWindow::attach(CWindow* window, CApplicationWindow* link)
@@ -145,10 +152,18 @@ void CApplication::preinitializeApplication()
         setErrorCode(ERROR_NO_APPLICATION);
         return;
     }
-    if (commandLine && commandLine->is2Bin())
+    if (commandLine && commandLine->is2Bin()) {
         application->storeBinary();
-    else
-        application->initialize(nullptr);
+        return;
+    }
+    // A title that can enter no scene would stand still for ever.
+    CMC_Scene* first = application->getStartChild();
+    if (first && first->getType() == MC_EPISODE)
+        first = static_cast<CMC_Episode*>(first)->getStartScene();
+    if (!first || first->getType() != MC_SCENE)
+        return;
+    started = true;
+    application->initialize(nullptr);
 }
 
 // A snapshot that cannot be opened or read whole gives no application: a

@@ -103,9 +103,10 @@ struct CApplicationLayers {
 // The engine side of a running title, made by the host right after the
 // window: it owns the title's settings file, the resource manager, the
 // animation and sound managers, the script application and, when the title
-// starts from its definitions, the structure parser. While it exists it is
-// the settings file of every script value ("TOINI") and gives the
-// definition reader its command line.
+// starts from its definitions, the structure parser. While it exists it
+// gives the definition reader its command line and, once the title is
+// started, is the settings file of every script value ("TOINI") and of the
+// scenes' statistics: a start that fails keeps nothing there.
 class CApplication : public CXObject {
 public:
     // The error code when no script application could be built.
@@ -124,9 +125,13 @@ public:
     // sound-effects paths, the data folder, then the snapshot
     // "application.bin" or the definitions "application.def" (always with
     // "forceCNV"). With "2bin" the snapshot is written and nothing starts;
-    // otherwise the first scene is entered. Error 3000 when no script
-    // application could be built.
+    // otherwise the title is started and its first scene entered. Error
+    // 3000 when no script application could be built; a title with no scene
+    // to enter (no start child, or a start episode without a start scene)
+    // is not started, and no script of it runs.
     virtual void preinitializeApplication();
+    // Whether the title was started (see above).
+    bool isStarted() const { return started; }
     // One frame of the script world; always false (the window ends the loop).
     virtual bool domodal();
     virtual bool OnExit() { return true; }
@@ -166,4 +171,5 @@ private:
     CMC_StructureParser* parser;
     // The pools and runners were started here (snapshot route).
     bool startedScriptServices;
+    bool started = false;
 };

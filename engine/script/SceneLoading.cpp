@@ -12,7 +12,9 @@
 #include "base/ReplacingFile.h"
 #include "base/StringTokenizer.h"
 #include "base/WindowPaths.h"
+#include "platform/Cp1250.h"
 #include "platform/Debug.h"
+#include "platform/Drives.h"
 #include "script/Behaviour.h"
 #include "script/Condition.h"
 #include "script/DLLExModule.h"
@@ -23,7 +25,9 @@
 #include "script/String.h"
 #include "script/Values.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -126,11 +130,48 @@ void CMC_SnapshotFiles::fail(const CXString& reason)
         failure = reason.IsString() ? reason : CXString("the snapshot cannot be written");
 }
 
+namespace {
+// "/games/demo/Rara/S/S.bin" cannot be written (Permission denied)
+CXString notDone(const CXString& enginePath, const char* what, int error)
+{
+    return CXString(("\"" + platform::toHostPath(enginePath.c_str()) + "\" " + what + " (" +
+                     std::strerror(error ? error : EIO) + ")")
+                        .c_str());
+}
+} // namespace
+
+bool CMC_SnapshotFiles::writeFile(CWindow* window, const CXString& enginePath,
+                                  const std::function<void(CXArchive*)>& write)
+{
+    std::unique_ptr<CReplacingFile> file(new CReplacingFile);
+    const int mode = CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY;
+    bool written = file->Open(window, enginePath, mode) == 0;
+    if (written) {
+        CXArchive out(file.get(), true);
+        write(&out);
+        // Finished first: a write that failed leaves its reason there.
+        written = file->finish() && out.LastError() == 0;
+    }
+    CMC_SnapshotFiles* set = current();
+    if (written && set) {
+        set->keep(std::move(file));
+        return true;
+    }
+    if (written && file->commit())
+        return true;
+    const CXString reason = notDone(enginePath, written ? "cannot be put in place" : "cannot be written",
+                                    file->getError());
+    platform::OutputDebugString((CXString("Snapshot file not written: ") + reason).c_str());
+    if (set)
+        set->fail(reason);
+    return false;
+}
+
 bool CMC_SnapshotFiles::commit()
 {
     for (std::unique_ptr<CReplacingFile>& file : files)
         if (!failed() && !file->commit())
-            fail(CXString("\"") + file->getFileName() + "\" cannot be put in place");
+            fail(notDone(file->getTargetName(), "cannot be put in place", file->getError()));
     // The temporaries not put in place go with them.
     files.clear();
     return !failed();
@@ -174,9 +215,9 @@ bool CMC_Scene::loadSnapshotFile()
     CFile::chDir(CFolder::dataPath(CWindowPaths::getRootPath(), path));
     CFile file(getWindow(), getName() + ".bin", CFile::MODE_READ | CFile::MODE_BINARY);
     if (file.LastError()) {
-        platform::OutputDebugString((CXString("Scene snapshot not found: ") + getName() + ".bin").c_str());
-        if (getType() == MC_SCENE)
-            CFileReport::failedAt("scene snapshot", getName() + ".bin", "not found", file.getFileName());
+        platform::OutputDebugString((CXString("Scene snapshot not opened: ") + getName() + ".bin").c_str());
+        if (getType() == MC_SCENE || !file.getFailure().notThere())
+            CFileReport::notOpened("scene snapshot", getName() + ".bin", file.getFailure());
         return false;
     }
     CXArchive archive(&file, false);
@@ -193,9 +234,13 @@ bool CMC_Scene::loadDefinitions()
                        : getType() == MC_EPISODE   ? "episode definition"
                                                    : "scene definition";
     if (!CFile::fileExists(fileName)) {
-        // The last place looked: the scene's folder on the medium.
-        if (getType() == MC_SCENE)
-            CFileReport::failedAt(kind, fileName, "not found", CFolder::dataPath(lastTitleFolder(), path, fileName));
+        // Why: a file that is there but does not open is told with the
+        // system's reason; one that is not there is looked for last in the
+        // scene's folder on the medium.
+        CFile file(getWindow(), fileName, CFile::MODE_READ | CFile::MODE_BINARY);
+        if (getType() == MC_SCENE || !file.getFailure().notThere())
+            CFileReport::notOpened(kind, fileName, file.getFailure(),
+                                   CFolder::dataPath(lastTitleFolder(), path, fileName));
         return false;
     }
     CMElements* records = CMElementsLoader::load(getWindow(), fileName);
@@ -396,26 +441,8 @@ void CMC_Scene::serialize(CXArchive* archive)
     // Beside the definitions it is made of. The old file is replaced only by
     // a complete one, and within a title's snapshot only once every file of
     // it is written.
-    CXString fileName = CFolder::dataPath(lastTitleFolder(), path, getName() + ".bin");
-    std::unique_ptr<CReplacingFile> file(new CReplacingFile);
-    int mode = CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY;
-    bool written = file->Open(getWindow(), fileName, mode) == 0;
-    if (written) {
-        CXArchive out(file.get(), true);
-        writeSnapshot(&out);
-        written = out.LastError() == 0 && file->finish();
-    }
-    CMC_SnapshotFiles* set = CMC_SnapshotFiles::current();
-    if (written && set)
-        set->keep(std::move(file));
-    else if (written)
-        written = file->commit();
-    if (!written) {
-        CXString why = CXString("\"") + fileName + "\" cannot be written";
-        platform::OutputDebugString((CXString("Scene snapshot not written: ") + why).c_str());
-        if (set)
-            set->fail(why);
-    }
+    CMC_SnapshotFiles::writeFile(getWindow(), CFolder::dataPath(lastTitleFolder(), path, getName() + ".bin"),
+                                 [this](CXArchive* out) { writeSnapshot(out); });
 }
 
 // Every name gets its binding, also one that cannot be loaded (the binding
@@ -438,7 +465,9 @@ bool CMC_Scene::bindPlugins()
             continue;
         // A snapshot being written would lack the plug-in's objects.
         if (CMC_SnapshotFiles* files = CMC_SnapshotFiles::current())
-            files->fail(CXString("a plug-in of the scene \"") + getName() + "\" cannot be loaded");
+            files->fail(CXString(("a plug-in of the scene \"" + platform::cp1250ToUtf8(getName().c_str()) +
+                                  "\" cannot be loaded")
+                                     .c_str()));
         return false;
     }
     return true;

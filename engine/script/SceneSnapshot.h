@@ -1,12 +1,14 @@
 #pragma once
 #include "base/XString.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CMC_Object;
 class CMC_Scene;
 class CReplacingFile;
+class CWindow;
 class CXArchive;
 
 // The object types a scene snapshot can restore, by type id. A type's
@@ -50,9 +52,16 @@ public:
 // a finished temporary beside its name; the set then puts them all in
 // place, or, when anything failed (a plug-in that could not be loaded, a
 // file that could not be written), deletes them and every file of the
-// title stays as it was. One set is open at a time.
+// title stays as it was. One set is open at a time. The reasons are as
+// the program says them: in UTF-8, with the files' paths on this machine.
 class CMC_SnapshotFiles {
 public:
+    // Writes one file of a snapshot through `write` (given an archive that
+    // stores): with a set open, it waits in the set, else it is put in place
+    // at once. False when it could not be written whole, or put in place;
+    // the set open then fails, naming the file with the system's reason.
+    static bool writeFile(CWindow* window, const CXString& enginePath, const std::function<void(CXArchive*)>& write);
+
     CMC_SnapshotFiles();
     // Deletes the temporaries that were not put in place.
     ~CMC_SnapshotFiles();
@@ -62,7 +71,7 @@ public:
     // The set open now, or null.
     static CMC_SnapshotFiles* current();
     void keep(std::unique_ptr<CReplacingFile> file);
-    // Why the snapshot is not to be written; the first reason is kept.
+    // Why the snapshot is not to be written (UTF-8); the first reason is kept.
     void fail(const CXString& reason);
     bool failed() const { return failure.IsString(); }
     CXString getFailure() const { return failure; }

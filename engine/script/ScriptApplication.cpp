@@ -4,8 +4,8 @@
 #include "base/File.h"
 #include "base/Folder.h"
 #include "base/Path.h"
-#include "base/ReplacingFile.h"
 #include "base/WindowPaths.h"
+#include "platform/Cp1250.h"
 #include "platform/Debug.h"
 #include "script/Application.h"
 #include "script/BehaviourBase.h"
@@ -158,8 +158,9 @@ void CMC_Application::storeBinary()
     storeFailure = CXString();
     for (int i = 0; CMC_Scene* child = CMC_SceneTree::childAt(this, i); ++i)
         if (child->getType() != MC_EPISODE) {
-            storeFailure = CXString("the application lists ") + child->getName() +
-                           ", which is not an episode: a snapshot holds episodes only";
+            storeFailure = CXString(("the application lists " + platform::cp1250ToUtf8(child->getName().c_str()) +
+                                     ", which is not an episode: a snapshot holds episodes only")
+                                        .c_str());
             platform::OutputDebugString((CXString("application.bin not written: ") + storeFailure).c_str());
             return;
         }
@@ -169,18 +170,8 @@ void CMC_Application::storeBinary()
     CXString here = CPath(window).GetFullPath(CXString());
     {
         CMC_SnapshotFiles files;
-        std::unique_ptr<CReplacingFile> file(new CReplacingFile);
         const CXString name = CFolder::dataPath(CWindowPaths::getRootPath(), CXString(), CXString("application.bin"));
-        bool written = file->Open(window, name, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY) == 0;
-        if (written) {
-            CXArchive archive(file.get(), true);
-            serialize(&archive);
-            written = archive.LastError() == 0 && file->finish();
-        }
-        if (written)
-            files.keep(std::move(file));
-        else
-            files.fail(CXString("the file cannot be written"));
+        CMC_SnapshotFiles::writeFile(window, name, [this](CXArchive* archive) { serialize(archive); });
         if (!files.commit()) {
             storeFailure = files.getFailure();
             platform::OutputDebugString((CXString("application.bin not written: ") + storeFailure).c_str());

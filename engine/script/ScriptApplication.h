@@ -47,7 +47,8 @@ public:
     // snapshot reads every child back as an episode. Why the last write
     // failed is kept (getStoreFailure).
     virtual void storeBinary();
-    // Empty when the last storeBinary wrote the snapshot, else why not.
+    // Empty when the last storeBinary wrote the snapshot, else why not, as
+    // the program says it (UTF-8, a file named by its path on this machine).
     CXString getStoreFailure() const { return storeFailure; }
     // The application record of "application.bin": the scene record, the
     // child count, the start child's index and one episode record per child.

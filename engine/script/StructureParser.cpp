@@ -9,6 +9,7 @@
 #include "script/ScriptApplication.h"
 #include "script/VariableFactory.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -48,6 +49,9 @@ CMC_Object* CMC_StructureParser::getNamed(const CXString& name, CMC_Object* name
     CMC_Object* found = get(name);
     if (!found && name.IsString()) {
         CXString note = CXString("\"") + name + "\" (named by " + (namedBy ? namedBy->getName() : CXString()) + ")";
+        // An episode names its start scene twice (SCENES, STARTWITH).
+        if (std::find(missing.begin(), missing.end(), note) != missing.end())
+            return nullptr;
         missing.push_back(note);
         platform::OutputDebugString((CXString("No definition of ") + note + "\n").c_str());
     }

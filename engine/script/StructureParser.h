@@ -35,7 +35,8 @@ public:
     // is skipped by the caller, but kept and written to the debugger output,
     // so that a title that names a scene it never defined says which.
     CMC_Object* getNamed(const CXString& name, CMC_Object* namedBy);
-    // "NAME" (named by OWNER) for each such name, in the order they were met.
+    // "NAME" (named by OWNER) for each such name, once, in the order they
+    // were met.
     const std::vector<CXString>& getMissingNames() const { return missing; }
 
 protected:

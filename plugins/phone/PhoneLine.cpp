@@ -78,8 +78,6 @@ PhoneLineList::Found PhoneLineList::build()
     // A build given up has nothing to tell.
     if (!found.count && !why.empty() && !cancelled)
         CFileReport::mistakeAt(CXString("phone"), CXString(), "no telephone line from " + chosen + ": " + why);
-    if (found.service)
-        found.service->setEndHandler(&tellEnd);
     return found;
 }
 
@@ -94,8 +92,12 @@ PhoneLineList::~PhoneLineList()
         builder.join();
 }
 
+// A service that ends during the run is told, but not one kept by a build
+// given up: its end is the release's.
 void PhoneLineList::keep(Found found)
 {
+    if (found.service && !cancelled)
+        found.service->setEndHandler(&tellEnd);
     head = std::move(found.head);
     count = found.count;
     lastError = found.lastError;
@@ -192,7 +194,31 @@ std::string PhoneLineList::serviceName()
 void PhoneLineList::release()
 {
     PhoneLineList& l = instance();
-    // A build under way gives up its waits and ends first.
+    // Takes what the list holds and lets it go; the plug-in's code is not
+    // called once it is released.
+    auto letGo = [&l](bool last) {
+        std::unique_ptr<PhoneLineInfo> entries;
+        std::shared_ptr<Telephony> gone;
+        {
+            std::lock_guard<std::mutex> g(l.lock);
+            entries = std::move(l.head);
+            gone = std::move(l.service);
+            l.count = 0;
+            l.lastError = 0;
+            if (last) {
+                l.state = NOT_BUILT;
+                l.chosen.clear();
+                l.cancelled = false;
+            }
+        }
+        if (gone)
+            gone->setEndHandler(nullptr);
+        gone.reset();
+        // Long lists go one entry at a time rather than down a chain of deletes.
+        while (entries)
+            entries = std::move(entries->next);
+    };
+    // A build under way gives up its waits.
     std::thread building;
     {
         std::lock_guard<std::mutex> g(l.lock);
@@ -200,26 +226,14 @@ void PhoneLineList::release()
         l.built.notify_all();
         building = std::move(l.builder);
     }
+    // The service goes before the builder thread ends: a baresip that the
+    // thread started ends with it, unasked, and the service would tell that
+    // end as a failure. Let go first, the service asks baresip to end.
+    letGo(false);
     if (building.joinable())
         building.join();
-    std::unique_ptr<PhoneLineInfo> entries;
-    std::shared_ptr<Telephony> gone;
-    {
-        std::lock_guard<std::mutex> g(l.lock);
-        entries = std::move(l.head);
-        gone = std::move(l.service);
-        l.state = NOT_BUILT;
-        l.count = 0;
-        l.lastError = 0;
-        l.chosen.clear();
-        l.cancelled = false;
-    }
-    // The plug-in's code is not called once it is released.
-    if (gone)
-        gone->setEndHandler(nullptr);
-    // Long lists go one entry at a time rather than down a chain of deletes.
-    while (entries)
-        entries = std::move(entries->next);
+    // What a build under way kept meanwhile goes after it.
+    letGo(true);
 }
 
 // The line

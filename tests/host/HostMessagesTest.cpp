@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -110,13 +111,25 @@ struct Case {
     // port of the case.
     std::string told;
     int code;
-    // Run as an ordinary user (root may write anywhere) on a read-only title.
-    // Every case starts in the title's folder, whose settings it has.
-    bool readOnly = false;
+    // The modes of files and folders below the title's folder ("." the
+    // folder itself) while the program runs as an ordinary user (root may
+    // read and write anywhere). Every case starts in the title's folder,
+    // whose settings it has.
+    std::vector<std::pair<std::string, unsigned>> modes = {};
     // A frame counter of the title's settings must rise while it waits for
     // its phone.
     bool framesGoOn = false;
 };
+
+// The files below a folder, by their paths from it.
+std::set<std::string> filesBelow(const std::string& folder)
+{
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory())
+            files.insert(entry.path().string().substr(folder.size() + 1));
+    return files;
+}
 
 std::string filled(std::string text, const std::string& folder, int port)
 {
@@ -152,6 +165,7 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
         {"Rara/application.def", testsupport::oneScene()},
         {"Rara/application.bin", binary},
         {"Rara/S/S.cnv", endsAfter("")}};
+    const std::vector<std::pair<std::string, unsigned>> readOnlyTitle = {{".", 0555}, {"Quarnel.ini", 0444}};
     const Case cases[] = {
         {"-path naming a file", {{"game.txt", "x"}}, {"-path", "%T/game.txt", "-nogfx"}, {},
          "Quarnel: the title folder \"%T/game.txt\" is a file, not a folder\n", 1},
@@ -173,7 +187,8 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
           {"Rara/application.def", testsupport::oneScene()},
           {"Rara/S/S.cnv", kept("N") + endsAfter("N^SET(1);N^SET(2);")}},
          {"-nogfx", "-path", "%T"}, {},
-         "Quarnel: settings file \"Quarnel.ini\" cannot be written (Permission denied): %T/Quarnel.ini\n", 0, true},
+         "Quarnel: settings file \"Quarnel.ini\" cannot be written (Permission denied): %T/Quarnel.ini\n", 0,
+         readOnlyTitle},
         {"ZIP-coded PSD",
          {{"Rara/application.def", testsupport::oneScene()},
           {"Rara/S/S.cnv", "OBJECT=I\nI:TYPE=IMAGE\nI:FILENAME=zip.psd\nI:VISIBLE=TRUE\n" + endsAfter("")},
@@ -221,6 +236,41 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: the snapshot \"%T/Rara/application.bin\" is damaged or cannot be read, and there are no "
          "definitions (\"application.def\") beside it to play instead\n",
          1},
+#ifdef QUARNEL_TEST_X11
+        // A display named (a stale DISPLAY over ssh) that cannot be opened:
+        // the title is not played unseen.
+        {"a display that cannot be opened",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-window", "-path", "%T"}, {{"DISPLAY", ":9876"}},
+         "Quarnel: the display \":9876\" named by DISPLAY cannot be opened (/tmp/.X11-unix/X9876: No such file or "
+         "directory); -nogfx plays the title headless\n",
+         1},
+#endif
+        // Nothing that the title starts with can be entered: it is not
+        // started, and each scene it names but never defines is named once.
+        {"a title none of whose scenes is defined",
+         {{"Rara/application.def", "OBJECT=GAME\nGAME:TYPE=APPLICATION\nGAME:EPISODES=E\nOBJECT=E\nE:TYPE=EPISODE\n"
+                                   "E:SCENES=S\nE:STARTWITH=S\n"}},
+         {"-nogfx", "-path", "%T"}, {},
+         "Quarnel: the title entered no scene: no definition of the scene \"S\" (named by E)\n", 1},
+        // A file that is there but may not be read is told with the
+        // system's reason; "not found" only one that is not there.
+        {"pictures that cannot be read",
+         {{"Rara/application.def", testsupport::oneScene()},
+          {"Rara/S/S.cnv", "OBJECT=A\nA:TYPE=IMAGE\nA:FILENAME=locked.img\n"
+                           "OBJECT=B\nB:TYPE=IMAGE\nB:FILENAME=shelf.img\n" + endsAfter("")},
+          {"Rara/S/locked.img", "x"},
+          {"Rara/S/shelf.img/book.img", "x"}},
+         {"-nogfx", "-path", "%T"}, {},
+         "Quarnel: picture \"locked.img\" cannot be read (Permission denied): %T/Rara/S/locked.img\n"
+         "Quarnel: picture \"shelf.img\" cannot be read (Is a directory): %T/Rara/S/shelf.img\n",
+         0, {{".", 0777}, {"Rara/S/locked.img", 0}}},
+        {"a scene definition that cannot be read",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-frames", "3", "-path", "%T"}, {},
+         "Quarnel: scene definition \"S.cnv\" cannot be read (Permission denied): %T/Rara/S/S.cnv\n"
+         "Quarnel: the title had not ended after 3 frames (-frames)\n",
+         2, {{".", 0777}, {"Rara/S/S.cnv", 0}}},
         // Read-only: a write to the settings file would be told.
         {"-2bin of a title whose application lists its scenes directly",
          {{"Quarnel.ini", "[S]\r\nN=0\r\n"},
@@ -229,7 +279,20 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          {"-nogfx", "-2bin", "-path", "%T"}, {},
          "Quarnel: \"application.bin\" was not written: the application lists S, which is not an episode: a snapshot "
          "holds episodes only\n",
-         1, true},
+         1, readOnlyTitle},
+        // A snapshot file that cannot be written is named by its path here,
+        // with the system's reason, and no file of the snapshot is written.
+        {"-2bin into a scene folder that cannot be written",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-2bin", "-path", "%T"}, {},
+         "Quarnel: \"application.bin\" was not written: \"%T/Rara/S/S.bin\" cannot be written (Permission denied)\n", 1,
+         {{"Rara", 0777}, {"Rara/S", 0555}}},
+        {"-2bin into a data folder that cannot be written",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-2bin", "-path", "%T"}, {},
+         "Quarnel: \"application.bin\" was not written: \"%T/Rara/application.bin\" cannot be written (Permission "
+         "denied)\n",
+         1, {{"Rara", 0555}}},
         {"phone service mistyped",
          {{"Rara/application.def", phoneScene}, {"Rara/S/S.cnv", phoneTitle}},
          {"-nogfx", "-path", "%T"}, {{"QUARNEL_PHONE", "bogus"}},
@@ -263,7 +326,7 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          {{"QUARNEL_PHONE", "baresip:%T/sip"}, {"PATH", "%T/bin:/usr/bin:/bin"}},
          "Quarnel: phone: no telephone line from QUARNEL_PHONE=baresip:%T/sip: baresip runs, but its control module "
          "did not answer at 127.0.0.1:%P within 5 s\n",
-         0, false, true},
+         0, {}, true},
         // A baresip that ends by itself during a call: the title hears the
         // call end, and how baresip ended is named.
         {"baresip that exits during a call", standInCall, {"-nogfx", "-frames", "1000", "-path", "%T"},
@@ -290,7 +353,7 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
         std::string program = QUARNEL_HOST_PROGRAM;
         if (std::filesystem::exists(folder + "/bin/baresip"))
             chmod((folder + "/bin/baresip").c_str(), 0755);
-        if (c.readOnly) {
+        if (!c.modes.empty()) {
             if (geteuid() == 0) {
                 if (access("/usr/bin/setpriv", X_OK) != 0) {
                     ADD_FAILURE() << "setpriv is needed to run the program as an ordinary user";
@@ -300,9 +363,10 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
                 program = "/usr/bin/setpriv";
             }
             chmod(tmp.path().c_str(), 0755);
-            chmod((folder + "/Quarnel.ini").c_str(), 0444);
-            chmod(folder.c_str(), 0555);
+            for (const auto& m : c.modes)
+                chmod((folder + "/" + m.first).c_str(), mode_t(m.second));
         }
+        const std::set<std::string> before = filesBelow(folder);
         std::vector<std::pair<std::string, std::string>> values;
         for (const auto& v : c.environment)
             values.push_back({v.first, filled(v.second, folder, port)});
@@ -327,9 +391,16 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
             }
             code = host.wait(testsupport::PATIENCE_MS);
         }
-        chmod(folder.c_str(), 0755);
+        for (const auto& m : c.modes) {
+            const std::string path = folder + "/" + m.first;
+            chmod(path.c_str(), std::filesystem::is_directory(path) ? 0755 : 0644);
+        }
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(testsupport::readFile(output), filled(c.told, folder, port));
+        // A start that fails writes nothing, the settings file included.
+        if (c.code == 1) {
+            EXPECT_EQ(filesBelow(folder), before);
+        }
         if (c.framesGoOn) {
             EXPECT_GE(rises, 3);
             EXPECT_EQ(valueIn(testsupport::readFile(folder + "/Quarnel.ini"), "MODEM"), "none");

@@ -197,6 +197,33 @@ TEST_P(HostSignalsTwiceTest, TheSameSignalTwiceIsOneRequest)
 
 INSTANTIATE_TEST_SUITE_P(ApartMs, HostSignalsTwiceTest, ::testing::Values(0, 2, 10, 50));
 
+// A signal that comes while the system loads the program and its
+// libraries, before any code of the program's own could hear it (a service
+// manager stopping a title it has just started), ends the title as any
+// other does: its end runs, and the exit code is 0. Forced: the loader's
+// audit library sends it as the loader opens an object: the program
+// itself, the first it opens, then the engine library and a later one.
+TEST(HostSignalsTest, ASignalWhileTheProgramLoadsEndsTheTitle)
+{
+    const struct {
+        int signal;
+        const char* at;
+    } cases[] = {{SIGTERM, "#1"}, {SIGINT, "libQuarnelDLL.so"}, {SIGHUP, "#40"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " at " + c.at);
+        testsupport::TempDir dir;
+        writeTitle(dir, {{"Rara/application.def", oneScene()}, {"Rara/S/S.cnv", "OBJECT=S\n"}});
+        testsupport::ChildEnvironment environment({{"LD_AUDIT", QUARNEL_SIGNAL_AT_LOAD},
+                                                   {"QUARNEL_TEST_SIGNAL", std::to_string(c.signal)},
+                                                   {"QUARNEL_TEST_SIGNAL_AT", c.at},
+                                                   {"QUARNEL_TEST_SIGNAL_MARK", dir.file("sent.txt")}});
+        HostProcess program(dir.path(), "-path " + dir.path() + " -nogfx");
+        EXPECT_EQ(program.waitStatus(PATIENCE_MS), 0) << dir.read("output.txt");
+        EXPECT_NE(dir.read("sent.txt"), "") << "the loader opened no such object";
+        EXPECT_EQ(iniValue(dir.file("Quarnel.ini"), "S", "Played"), "1");
+    }
+}
+
 // Under nohup the terminal's SIGHUP is not the program's to hear: the title
 // plays on, and SIGTERM still ends it.
 TEST(HostSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
