@@ -89,7 +89,7 @@ struct ProfileContent {
     void keep(const Change& change);
     // Takes out the changes made through `name`.
     std::vector<Change> drop(ProfileName* name);
-    void written();
+    void clearChanges();
 
     const std::string file; // the file itself, as the name that first led here found it
     std::string known;      // the bytes of the version last read or written
@@ -319,12 +319,6 @@ void tellFailure(ProfileContent& c, const std::string& failure)
     }
 }
 
-// A write that fails leaves the changes in the copy, to be made again in
-// the file as it is when the next write is tried (the next change, or the
-// end). One that may not wait and finds another program's lock leaves
-// them waiting, for a later try.
-bool attempt(const std::shared_ptr<ProfileContent>& held, const WriteAttempt& how);
-
 } // namespace
 
 bool ProfileContent::follow(const Place& place, ProfileLook look, int folder, const std::string& name)
@@ -414,16 +408,14 @@ std::vector<Change> ProfileContent::drop(ProfileName* name)
     std::vector<Change> dropped, kept;
     for (Change& c : changes)
         (c.name == name ? dropped : kept).push_back(std::move(c));
-    changes.clear();
-    changeOf.clear();
-    changesThrough.clear();
+    clearChanges();
     for (const Change& c : kept)
         keep(c);
     rebuild();
     return dropped;
 }
 
-void ProfileContent::written()
+void ProfileContent::clearChanges()
 {
     changes.clear();
     changeOf.clear();
@@ -432,6 +424,10 @@ void ProfileContent::written()
 
 namespace {
 
+// A write that fails leaves the changes in the copy, to be made again in
+// the file as it is when the next write is tried (the next change, or the
+// end). One that may not wait and finds another program's lock leaves
+// them waiting, for a later try.
 bool attempt(const std::shared_ptr<ProfileContent>& held, const WriteAttempt& how)
 {
     ProfileContent& c = *held;
@@ -458,7 +454,7 @@ bool attempt(const std::shared_ptr<ProfileContent>& held, const WriteAttempt& ho
         setWaiting(c, false);
         return false;
     }
-    c.written();
+    c.clearChanges();
     letGoIfDone(c);
     return true;
 }
@@ -509,12 +505,12 @@ ProfileContent& ProfileFile::use(ProfileLook look)
         }
         // The name's changes follow it: those made while it led elsewhere,
         // or sent to where it led when they were written, come here.
-        if (copies().changed.size() > 1 || (!copies().changed.empty() && copies().changed[0] != content)) {
-            const std::vector<std::shared_ptr<ProfileContent>> changed = copies().changed;
-            for (const std::shared_ptr<ProfileContent>& c : changed)
-                if (c != content)
-                    moveChanges(*c, content, name);
-        }
+        std::vector<std::shared_ptr<ProfileContent>> elsewhere;
+        for (const std::shared_ptr<ProfileContent>& c : copies().changed)
+            if (c != content && c->changesThrough.count(name))
+                elsewhere.push_back(c);
+        for (const std::shared_ptr<ProfileContent>& c : elsewhere)
+            moveChanges(*c, content, name);
         if (content->follow(place, look, AT_FDCWD, place.file) || round == maxRounds)
             return *content;
     }

@@ -44,6 +44,8 @@ int64_t racyWindow(const struct stat& st)
 
 std::string lockName(const std::string& base) { return base + ".lock"; }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 } // namespace
 
 bool Stamp::sameVersion(const Stamp& o) const
@@ -100,8 +102,7 @@ Place locate(const std::string& name)
         const int unread = errno;
         // What was read is the text of the link whose owner was checked
         // only while the name still holds that link.
-        const bool same = lstat(place.file.c_str(), &again) == 0 && again.st_dev == st.st_dev &&
-                          again.st_ino == st.st_ino;
+        const bool same = lstat(place.file.c_str(), &again) == 0 && sameFile(again, st);
         if (!same || n < 0) {
             if (same || ++changes == maxChanges) {
                 place.refusal = same ? std::strerror(unread) : "it kept changing while it was looked at";
@@ -237,7 +238,7 @@ bool FileLock::covers(const std::string& file) const
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
     struct stat named, held;
     return dir >= 0 && folder == folderPath && file.substr(slash + 1) == base && stat(folder.c_str(), &named) == 0 &&
-           fstat(dir, &held) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+           fstat(dir, &held) == 0 && sameFile(named, held);
 }
 
 void FileLock::release()
@@ -309,7 +310,7 @@ bool NewVersion::commit(Stamp& stamp)
     // file there: at the temporary's name before the rename, which then
     // put that file in place and left this one unlinked.
     if (fstatat(lock.folder(), lock.name().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-        there.st_dev != mine.st_dev || there.st_ino != mine.st_ino) {
+        !sameFile(there, mine)) {
         replaced = true;
         failure = ownName ? "another program's write replaced it at the same moment"
                           : "another program replaced its temporary \"" + name + "\" before it was renamed";
@@ -331,8 +332,7 @@ void NewVersion::rollBack()
         return;
     struct stat mine, there;
     if (!done && fstat(fd, &mine) == 0 &&
-        fstatat(lock.folder(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && there.st_dev == mine.st_dev &&
-        there.st_ino == mine.st_ino)
+        fstatat(lock.folder(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(there, mine))
         unlinkat(lock.folder(), name.c_str(), 0);
     done = true;
     close(fd);

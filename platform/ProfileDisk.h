@@ -29,7 +29,6 @@ struct Stamp {
 
     // The same in all but `racy`.
     bool sameVersion(const Stamp& o) const;
-    bool sameFile(const Stamp& o) const { return present && o.present && device == o.device && inode == o.inode; }
 };
 Stamp stampOf(const struct ::stat& st);
 
