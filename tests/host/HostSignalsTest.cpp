@@ -89,29 +89,46 @@ public:
             std::filesystem::copy(titleFrom->file("Rara"), dir.file("Rara"), std::filesystem::copy_options::recursive);
         else
             ASSERT_NO_FATAL_FAILURE(writeServerTitle(dir));
+        command = std::move(launcher);
+        command.push_back(QUARNEL_HOST_PROGRAM);
+        ASSERT_NO_FATAL_FAILURE(startOnAFreePort());
+    }
+
+    void startOnAFreePort()
+    {
+        program.reset();
+        std::remove(dir.file("output.txt").c_str());
         port = freePort();
         ASSERT_GT(port, 0);
-        launcher.push_back(QUARNEL_HOST_PROGRAM);
+        std::vector<std::string> arguments(command.begin() + 1, command.end());
         const std::vector<std::string> words = {"-path", dir.path(), "-nogfx", "-bind", "127.0.0.1",
                                                 "-port", std::to_string(port)};
-        launcher.insert(launcher.end(), words.begin(), words.end());
-        program.reset(new testsupport::ChildProgram(launcher[0], std::vector<std::string>(launcher.begin() + 1,
-                                                                                           launcher.end()),
-                                                    dir.path(), dir.file("output.txt")));
+        arguments.insert(arguments.end(), words.begin(), words.end());
+        program.reset(new testsupport::ChildProgram(command[0], arguments, dir.path(), dir.file("output.txt")));
     }
 
     // The player connects and says hello, and the title counts it.
     void greet()
     {
-        player = platform::openTcpSocket();
-        ASSERT_TRUE(waitFor([&] { return platform::connectSocket(player, 0x7F000001, port, 1000); }, PATIENCE_MS))
-            << output();
-        const std::string hello = hex("07000000 0c000000 'raw' 00");
-        ASSERT_TRUE(platform::sendAll(player, hello.data(), hello.size()));
         // A port taken by another program between its choice and the
-        // program's start is said at once; no player comes then.
+        // program's start is said at once; no player comes then, and the
+        // program is started again on another port.
         auto counted = [&] { return iniValue(dir.file("Quarnel.ini"), "S", "PLAYERS") == "1"; };
-        waitFor([&] { return counted() || output().find("cannot listen") != std::string::npos; }, PATIENCE_MS);
+        auto portTaken = [&] { return output().find("cannot listen") != std::string::npos; };
+        for (int start = 1;; ++start) {
+            platform::closeSocket(player);
+            player = platform::openTcpSocket();
+            ASSERT_TRUE(
+                waitFor([&] { return platform::connectSocket(player, 0x7F000001, port, 1000) || portTaken(); },
+                        PATIENCE_MS))
+                << output();
+            const std::string hello = hex("07000000 0c000000 'raw' 00");
+            ASSERT_TRUE(portTaken() || platform::sendAll(player, hello.data(), hello.size()));
+            waitFor([&] { return counted() || portTaken(); }, PATIENCE_MS);
+            if (counted() || !portTaken() || start == 3)
+                break;
+            ASSERT_NO_FATAL_FAILURE(startOnAFreePort());
+        }
         ASSERT_TRUE(counted()) << output();
     }
 
@@ -130,6 +147,7 @@ public:
     std::string output() const { return dir.read("output.txt"); }
 
     testsupport::TempDir dir;
+    std::vector<std::string> command; // the launcher's words and the program
     std::unique_ptr<testsupport::ChildProgram> program;
     int port = 0;
     platform::SocketHandle player = platform::INVALID_SOCKET_HANDLE;
