@@ -83,7 +83,7 @@ const char* hostHelp()
            "                   used with -window\n"
            "  -delay <n>       above 0: a second window at (1024, 0) shows the secondary display\n"
            "  -nogfx           no window: play headless (as without a display; the clock it follows is below)\n"
-           "  -nosound         no sound effects\n"
+           "  -nosound         no sound effects and no music\n"
            "  -nomusic         no music\n"
            "  -pf              page flipping in full screen\n"
            "  -2bin            write the snapshot \"application.bin\" of the definitions and end\n"

@@ -99,6 +99,10 @@ public:
     int getPan(int* pan);
     int setFrequency(uint32_t samplesPerSec);
     int getFrequency(uint32_t* samplesPerSec);
+    // A muted buffer plays as any other (its cursor moves, it loops and
+    // ends in its time) but adds nothing to the mix; its volume and pan are
+    // kept for when it is heard again.
+    void setMuted(bool muted);
     // A lost buffer stays lost until restored; it keeps playing state and
     // cursor, but is silent and its cursor stands still meanwhile.
     // Restoring keeps its bytes (write them again all the same).
@@ -119,7 +123,7 @@ private:
     // Guarded by the core's lock:
     std::vector<uint8_t> data;
     uint64_t position = 0; // in frames, 16 bits of fraction
-    bool playing = false, looping = false, lost = false;
+    bool playing = false, looping = false, lost = false, muted = false;
     int volume = 0, pan = 0;
     uint32_t frequency = 0;
     int32_t gainLeft = 65536, gainRight = 65536; // Q16

@@ -161,7 +161,7 @@ int SoundBuffer::setCurrentPosition(uint32_t offset)
 
 void SoundBuffer::updateGains()
 {
-    int32_t v = gainOf(volume);
+    int32_t v = muted ? 0 : gainOf(volume);
     int32_t left = pan > 0 ? gainOf(-pan) : 65536;
     int32_t right = pan < 0 ? gainOf(pan) : 65536;
     gainLeft = int32_t((int64_t(v) * left) >> 16);
@@ -222,6 +222,13 @@ int SoundBuffer::getFrequency(uint32_t* samplesPerSec)
     std::lock_guard<std::mutex> g(core->lock);
     *samplesPerSec = frequency ? frequency : fmt.samplesPerSec;
     return AUDIO_OK;
+}
+
+void SoundBuffer::setMuted(bool on)
+{
+    std::lock_guard<std::mutex> g(core->lock);
+    muted = on;
+    updateGains();
 }
 
 int SoundBuffer::restore()

@@ -139,6 +139,7 @@ void CSndStream::Play(bool loop)
         platform::OutputDebugString("sound stream: no refill timer, the stream does not play");
         return;
     }
+    CSound4::hearOnlyWithSoundOn(window, buffer);
     buffer->play(true);
     playing = true;
 }

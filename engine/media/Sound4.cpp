@@ -69,6 +69,12 @@ void CSound4::DestroySoundBuffer()
 
 platform::AudioDevice* CSound4::getDirectSound() { return m_pDirectSound.get(); }
 
+void CSound4::hearOnlyWithSoundOn(CWindow* window, platform::SoundBuffer* buffer)
+{
+    if (buffer)
+        buffer->setMuted(window && !window->IsSoundOn());
+}
+
 CSound4::CSound4(CWindow* w)
     : CPlayable(w), loop(false), flushAfterPlayed(false), notifyOnFinish(true), pausedPosition(0)
 {
@@ -225,6 +231,7 @@ void CSound4::Play()
     buffer->setCurrentPosition(pausedPosition);
     if (CSoundManager* m = manager())
         m->play(this);
+    hearOnlyWithSoundOn(window, buffer.get());
     buffer->play(false);
     pausedPosition = 0;
     notifyOnFinish = true;
@@ -240,6 +247,7 @@ void CSound4::Play(bool looping)
     if (!buffer)
         return;
     buffer->setCurrentPosition(0);
+    hearOnlyWithSoundOn(window, buffer.get());
     buffer->play(looping);
     notifyOnFinish = true;
     notify(NOTIFY_STARTED);

@@ -94,6 +94,10 @@ public:
     static platform::AudioDevice* CreatePrimarySoundBuffer(CWindow* window);
     static void DestroySoundBuffer();
     static platform::AudioDevice* getDirectSound();
+    // A buffer about to play is heard only while the window's sound is on
+    // (not with -nosound); otherwise it plays muted, so that it starts,
+    // ends and holds an animation in its time as a heard one does.
+    static void hearOnlyWithSoundOn(CWindow* window, platform::SoundBuffer* buffer);
 
 private:
     CSoundManager* manager();

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -35,9 +36,11 @@ protected:
     }
 
     // Starts the program in `folder` on the test's display, with SDL's
-    // silent sound driver, in a process group of its own; its standard
-    // error goes to err.txt, its standard output to out.txt.
-    void start(const std::string& folder, std::vector<std::string> switches)
+    // silent sound driver, in a process group of its own, the variables of
+    // `environment` set last; its standard error goes to err.txt, its
+    // standard output to out.txt.
+    void start(const std::string& folder, std::vector<std::string> switches,
+               const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         std::string err = tmp.file("err.txt");
         host = fork();
@@ -60,6 +63,8 @@ protected:
             const char* asan = std::getenv("ASAN_OPTIONS");
             std::string options = std::string(asan ? asan : "") + ":detect_leaks=0";
             setenv("ASAN_OPTIONS", options.c_str(), 1);
+            for (const auto& variable : environment)
+                setenv(variable.first.c_str(), variable.second.c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(QUARNEL_HOST_PROGRAM)};
             for (std::string& s : switches)
                 argv.push_back(&s[0]);

@@ -1,10 +1,16 @@
 // A title with SOUND objects played by the host, from the definitions and
 // from the scene's snapshot: the events of plays, stops, pauses and
-// resumptions of one sound shared by two objects.
+// resumptions of one sound shared by two objects; and what is heard of the
+// sounds of SOUND objects, buttons and animations with and without
+// -nosound.
 #include "HostTitle.h"
 #include "media/MediaSupport.h"
+#include "objects/AnimoFiles.h"
+#include "platform/headless/Headless.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,6 +51,84 @@ TEST_F(CMC_SoundTitle, PlaysStopsAndPausesOfASharedSound)
         EXPECT_EQ(setting("S", "LOG"), ".AsBs|AfBf" "AsBs|" "AsBsArBr|AfBf" "AsBsArBr|AfBf")
             << "from the snapshot " << fromSnapshot;
     });
+}
+
+// Keeps what the title's sounds mixed from the first pass on; with click
+// set, the mouse clicks at (50, 30) in passes 20 to 22.
+struct Heard {
+    bool click = false;
+    std::vector<int16_t> samples;
+    static void feed(platform::HeadlessPlatform& platform, uint64_t pass, void* data)
+    {
+        Heard* h = static_cast<Heard*>(data);
+        if (pass == 1)
+            platform.captureAudio(true);
+        std::vector<int16_t> more = platform.takeCapturedAudio();
+        h->samples.insert(h->samples.end(), more.begin(), more.end());
+        platform::Mouse& mouse = platform.input().mouse();
+        if (h->click && pass == 20)
+            mouse.moveTo(50, 30);
+        else if (h->click && pass == 21)
+            mouse.button(0, true);
+        else if (h->click && pass == 22)
+            mouse.button(0, false);
+    }
+};
+
+// With -nosound nothing is heard of a SOUND played by a behaviour, of a
+// button's sound, nor of an animation's frame sound, loaded or streamed;
+// each still starts and ends when it would be heard: the title's events
+// come as they do with sound, each end after as many ticks of a 10 ms timer.
+TEST_F(CMC_SoundTitle, NoSoundSilencesEverySoundAndKeepsItsEvents)
+{
+    const std::string common = "OBJECT=LOG\nLOG:TYPE=STRING\nLOG:VALUE=.\nLOG:TOINI=TRUE\n"
+                               "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"
+                               "OBJECT=TICK\nTICK:TYPE=TIMER\nTICK:ELAPSE=10\nTICK:ONTICK={N^ADD(1);}\n"
+                               "OBJECT=QUIT\nQUIT:TYPE=TIMER\nQUIT:ELAPSE=900\nQUIT:TICKS=1\nQUIT:ONTICK={GAME^EXIT();}\n";
+    const std::string sound = "OBJECT=A\nA:TYPE=SOUND\nA:FILENAME=tone.wav\nA:ONSTARTED={LOG^ADD(\"s\");}\n"
+                              "A:ONFINISHED={LOG^ADD(\"f\");LOG^ADD(N);}\n";
+    const std::string animation = "OBJECT=M\nM:TYPE=ANIMO\nM:FILENAME=talk.ann\nM:ONSTARTED={LOG^ADD(\"s\");}\n"
+                                  "M:ONFINISHED={LOG^ADD(\"f\");LOG^ADD(N);}\n";
+    const std::string start = "OBJECT=GO\nGO:TYPE=TIMER\nGO:ELAPSE=200\nGO:TICKS=1\n";
+    const struct {
+        const char* source;
+        std::string scene;
+        uint32_t animoFlags;
+        bool click;
+    } cases[] = {
+        {"a SOUND", sound + start + "GO:ONTICK={A^PLAY();}\n", 0, false},
+        {"a button's sound", sound + "OBJECT=B\nB:TYPE=BUTTON\nB:RECT=10,10,100,50\nB:ENABLE=TRUE\nB:SNDONCLICK=A\n",
+         0, true},
+        {"an animation's sound", animation + start + "GO:ONTICK={M^PLAY(\"TALK\");}\n", 0, false},
+        {"an animation's streamed sound", animation + start + "GO:ONTICK={M^PLAY(\"TALK\");}\n",
+         ANIMO_STREAMED_SOUNDS, false},
+    };
+    tmp.write("Wavs/tone.wav", mediatest::pcmWav(mediatest::ramp(4410))); // 200 ms
+    for (const auto& c : cases) {
+        title({{"Rara/application.def", oneScene()}, {"Rara/S/S.cnv", common + c.scene}});
+        ASSERT_TRUE(animotest::writeAnimation(nullptr, tmp.file("Rara/S/talk.ann"), {{4, 4, 0, 0, 0xF800}},
+                                              {{"TALK", {0, 0, 0}, {}, "tone.wav"}}, c.animoFlags));
+        std::string withSound;
+        for (const char* switches : {"-nogfx -frames 200", "-nogfx -nosound -frames 200"}) {
+            tmp.write("Quarnel.ini", "");
+            Heard heard;
+            heard.click = c.click;
+            testsupport::FeedInUse feed(&Heard::feed, &heard);
+            EXPECT_EQ(run(switches), 0) << c.source << ", " << switches;
+            const std::string log = setting("S", "LOG");
+            const size_t loud = size_t(std::count_if(heard.samples.begin(), heard.samples.end(),
+                                                     [](int16_t s) { return s != 0; }));
+            EXPECT_GT(heard.samples.size(), 2u * 22050u / 2) << c.source << ", " << switches;
+            if (withSound.empty()) {
+                withSound = log;
+                EXPECT_GT(loud, 4000u) << c.source;
+                EXPECT_NE(log.find('f'), std::string::npos) << c.source << ": " << log;
+            } else {
+                EXPECT_EQ(loud, 0u) << c.source;
+                EXPECT_EQ(log, withSound) << c.source;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -297,16 +297,20 @@ TEST_F(CAnimoSoundTest, AFrameSoundPlaysWithItsPositionAndStopsWithTheAnimation)
 
 // With EVENT_HOLD_WHILE_SOUND the loop holds while the frame sound plays;
 // once it has ended the animation plays on and stops on its last position.
+// A sound the window does not let be heard (-nosound) holds it as long.
 TEST_F(CAnimoSoundTest, TheLoopHoldsWhileTheFrameSoundPlays)
 {
-    std::unique_ptr<CAnimo> a = talking(90, EVENT_HOLD_WHILE_SOUND);
-    a->SetFPS(50);
-    Steps log(*a, &clockNow);
-    a->Play();
-    frames(20, 10);
-    // The sound lasts 90 ms: the loop turns until the step after it ended.
-    EXPECT_EQ(log.text, "0:T0.0 0:S 20:T0.1 40:T0.2 60:T0.1 80:T0.2 100:F 100:T0.3 ");
-    EXPECT_FALSE(a->isPlaying());
+    for (bool soundOn : {true, false}) {
+        window->SoundOn(soundOn);
+        std::unique_ptr<CAnimo> a = talking(90, EVENT_HOLD_WHILE_SOUND);
+        a->SetFPS(50);
+        Steps log(*a, &clockNow);
+        a->Play();
+        frames(20, 10);
+        // The sound lasts 90 ms: the loop turns until the step after it ended.
+        EXPECT_EQ(log.text, "0:T0.0 0:S 20:T0.1 40:T0.2 60:T0.1 80:T0.2 100:F 100:T0.3 ") << soundOn;
+        EXPECT_FALSE(a->isPlaying()) << soundOn;
+    }
 }
 
 // A playing animation on the screen: each frame shows the current frame at

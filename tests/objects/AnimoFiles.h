@@ -37,11 +37,14 @@ inline CFrame* solidFrame(CWindow* window, const FrameSpec& s)
     return f;
 }
 
-// Writes the animation file; false when the writer failed.
+// Writes the animation file, with the animation's flags when given
+// (ANIMO_STREAMED_SOUNDS); false when the writer failed.
 inline bool writeAnimation(CWindow* window, const std::string& path, const std::vector<FrameSpec>& frames,
-                           const std::vector<EventSpec>& events)
+                           const std::vector<EventSpec>& events, uint32_t animoFlags = 0)
 {
     CAnimo a(window);
+    if (animoFlags)
+        a.SetAnimoFlags(animoFlags);
     for (const FrameSpec& s : frames)
         a.appendFrame(solidFrame(window, s));
     for (const EventSpec& e : events) {

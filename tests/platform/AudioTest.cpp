@@ -272,6 +272,33 @@ TEST_F(MixerTest, TwoBuffersAtDifferentVolumesAndPans)
     EXPECT_EQ(mixer.playingCount(), 2);
 }
 
+// A muted buffer adds nothing, yet plays on as a heard one: its cursor
+// moves, it ends in its time, and its volume is kept for when it is
+// heard again.
+TEST_F(MixerTest, AMutedBufferPlaysOnUnheard)
+{
+    mixer.setOutputRate(22050);
+    auto heard = constant(1000, 0, 0);
+    auto muted = constant(8000, -600, 0);
+    muted->setMuted(true);
+    ASSERT_EQ(muted->play(false), AUDIO_OK);
+    int16_t out[2 * 600];
+    mixer.mix(out, 600);
+    for (int16_t s : out)
+        ASSERT_EQ(s, 1000);
+    uint32_t cursor = 0;
+    ASSERT_EQ(muted->getCurrentPosition(&cursor, nullptr), AUDIO_OK);
+    EXPECT_EQ(cursor, 1200u);
+    mixer.mix(out, 400); // its 1000 samples are over
+    EXPECT_EQ(muted->status(), 0u);
+    EXPECT_EQ(mixer.playingCount(), 1);
+
+    muted->setMuted(false);
+    ASSERT_EQ(muted->play(false), AUDIO_OK);
+    mixer.mix(out, 4);
+    EXPECT_NEAR(out[0], 1000 + 8000 * gain(-600), 2.0);
+}
+
 TEST_F(MixerTest, FullScaleClipsInsteadOfWrapping)
 {
     auto a = constant(30000, 0, 0);
