@@ -23,3 +23,10 @@ function(quarnel_unsanitized target)
   set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -Wall -Wextra -fno-sanitize=all)
   set_property(TARGET ${target} PROPERTY LINK_OPTIONS -fno-sanitize=all ${ARGN})
 endfunction()
+
+# The bound of every test's run (its TIMEOUT), so that a test that hangs
+# fails alone at it instead of holding the whole run. Well above the slowest
+# test under the sanitizers on a loaded machine, and above one wait of
+# PATIENCE_SECONDS (tests/support/ChildProgram.h), so that a test whose
+# program never comes still fails with its own message.
+set(QUARNEL_TEST_TIMEOUT 600)
