@@ -7,13 +7,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "support/ChildProgram.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,10 +28,26 @@ namespace testsupport {
 inline bool haveXvfb() { return testsupport::shell("command -v Xvfb >/dev/null 2>&1") == 0; }
 inline bool haveXdotool() { return testsupport::shell("command -v xdotool >/dev/null 2>&1") == 0; }
 
-// An X server on a display it chose itself, ended with the test. Servers
-// started at the same moment may race for one display's lock, and the loser
-// ends: it is started again after a pause of a length of its own, so that
-// two losers do not meet again. When none starts, `failure` says why.
+// The abstract socket where an X server at display `number` listens on
+// Linux (beside its socket file); its address's length.
+inline socklen_t displaySocket(int number, sockaddr_un* a)
+{
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+    *a = {};
+    a->sun_family = AF_UNIX;
+    std::memcpy(a->sun_path + 1, path.data(), path.size());
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+}
+
+// An X server of the test's own, ended with the test. Its display number
+// is taken with an exclusive lock on a file of that number, held for the
+// server's life (by the server too, should the test program end first), so
+// that two test servers never share one. The server's own choice
+// (-displayfd) is kept apart only by its abstract socket, which servers in
+// other network namespaces do not see, and a server that takes a number in
+// use removes the other's socket file. Numbers start at 100, away from
+// people's own displays; one where a server answers is passed over. When
+// none starts, `failure` says why.
 class Xvfb {
 public:
     Xvfb()
@@ -34,17 +55,25 @@ public:
         // A window that is gone (a program that ended) fails the request,
         // not the test program.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        // A server that lost the race for its display may close our
-        // connection as it ends: the write then fails and the start is
-        // tried again, where SIGPIPE would end the whole test program.
-        // (libcups ignores SIGPIPE in the same way once it connects; the
-        // children that tests start get default dispositions back.)
+        // A server that ends while we are connected fails the write, where
+        // SIGPIPE would end the whole test program. (libcups ignores
+        // SIGPIPE in the same way once it connects; the children that tests
+        // start get default dispositions back.)
         signal(SIGPIPE, SIG_IGN);
-        for (int attempt = 0; attempt < 10 && !display; ++attempt) {
-            if (attempt > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50 + (getpid() * 37 + attempt * 91) % 250));
-            start();
+        int failed = 0;
+        for (int number = 100; number < 1100 && !display && failed < 10; ++number) {
+            if (!lock(number) || answers(number)) {
+                release();
+                continue;
+            }
+            start(number);
+            if (!display) {
+                release();
+                ++failed;
+            }
         }
+        if (!display && failure.empty())
+            failure = "no display number was free";
     }
     ~Xvfb()
     {
@@ -54,6 +83,7 @@ public:
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
+        release();
     }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -140,7 +170,35 @@ public:
     std::string failure;
 
 private:
-    void start()
+    // Whether a server listens at display `number`.
+    static bool answers(int number)
+    {
+        sockaddr_un a;
+        const socklen_t size = displaySocket(number, &a);
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool answered = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&a), size) == 0;
+        if (s >= 0)
+            close(s);
+        return answered;
+    }
+
+    // Takes display `number` for this server, false when another has it.
+    // The lock files stay (removing one would let two hold its number);
+    // every user may read them, which is all flock asks.
+    bool lock(int number)
+    {
+        const std::string file = "/tmp/.quarnel-xvfb-" + std::to_string(number) + ".lock";
+        lockFd = open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        return lockFd >= 0 && flock(lockFd, LOCK_EX | LOCK_NB) == 0;
+    }
+    void release()
+    {
+        if (lockFd >= 0)
+            close(lockFd);
+        lockFd = -1;
+    }
+
+    void start(int number)
     {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -153,12 +211,13 @@ private:
         if (pid == 0) {
             testsupport::defaultSignalsInChild();
             close(fds[0]);
+            fcntl(lockFd, F_SETFD, 0);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(logFd >= 0 ? logFd : null, 2);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+            const std::string told = ":" + std::to_string(number), fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", told.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -195,6 +254,7 @@ private:
     }
 
     pid_t pid = -1;
+    int lockFd = -1;
 };
 
 } // namespace testsupport
