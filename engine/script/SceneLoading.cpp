@@ -167,11 +167,23 @@ bool CMC_SnapshotFiles::writeFile(CWindow* window, const CXString& enginePath,
     return false;
 }
 
+// Each file put in place keeps the one it replaced until all are: one that
+// cannot be put in place takes back those before it.
 bool CMC_SnapshotFiles::commit()
 {
-    for (std::unique_ptr<CReplacingFile>& file : files)
-        if (!failed() && !file->commit())
-            fail(notDone(file->getTargetName(), "cannot be put in place", file->getError()));
+    size_t placed = 0;
+    for (; placed < files.size() && !failed(); ++placed)
+        if (!files[placed]->commitKeepingOld()) {
+            fail(notDone(files[placed]->getTargetName(), "cannot be put in place", files[placed]->getError()));
+            break;
+        }
+    while (placed > 0) {
+        CReplacingFile* file = files[--placed].get();
+        if (failed())
+            file->restoreOld();
+        else
+            file->dropOld();
+    }
     // The temporaries not put in place go with them.
     files.clear();
     return !failed();
