@@ -288,6 +288,19 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: picture \"locked.img\" cannot be read (Permission denied): %T/Rara/S/locked.img\n"
          "Quarnel: picture \"shelf.img\" cannot be read (Is a directory): %T/Rara/S/shelf.img\n",
          0, {{".", 0777}, {"Rara/S/locked.img", 0}}},
+        // Each class file, however often an instance reads it.
+        {"class definitions that cannot be read",
+         {{"Rara/application.def", testsupport::oneScene()},
+          {"Rara/S/S.cnv", "OBJECT=A\nA:TYPE=CLASS\nA:DEF=locked.def\nOBJECT=B\nB:TYPE=CLASS\nB:DEF=shelf.def\n"
+                           "OBJECT=C\nC:TYPE=CLASS\nC:DEF=gone.def\n" +
+                               endsAfter("A^NEW(\"A1\");A^NEW(\"A2\");B^NEW(\"B1\");C^NEW(\"C1\");C^NEW(\"C2\");")},
+          {"COMMON/CLASSES/locked.def", "OBJECT=N\nN:TYPE=INTEGER\n"},
+          {"COMMON/CLASSES/shelf.def/book.def", ""}},
+         {"-nogfx", "-path", "%T"}, {},
+         "Quarnel: class definition \"locked.def\" cannot be read (Permission denied): %T/COMMON/CLASSES/locked.def\n"
+         "Quarnel: class definition \"shelf.def\" cannot be read (Is a directory): %T/COMMON/CLASSES/shelf.def\n"
+         "Quarnel: class definition \"gone.def\" not found: %T/COMMON/CLASSES/gone.def\n",
+         0, {{".", 0777}, {"COMMON/CLASSES/locked.def", 0}}},
         {"a scene definition that cannot be read",
          {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
          {"-nogfx", "-frames", "3", "-path", "%T"}, {},
