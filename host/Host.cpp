@@ -3,6 +3,7 @@
 #include "base/CommandLine.h"
 #include "base/Config.h"
 #include "base/File.h"
+#include "base/FileReport.h"
 #include "base/Folder.h"
 #include "base/Language.h"
 #include "base/Path.h"
@@ -442,11 +443,16 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
             const CXString snapshot = CFolder::dataPath(root, CXString(), "application.bin");
             // The snapshot is read whenever it is there: one that cannot be
             // read is named, whatever the definitions beside it hold.
-            if (message && !commandLine->isForceCNV() && CFile::fileExists(snapshot))
-                *message = CXString("the snapshot \"") + hostPath(snapshot) + "\" is damaged or cannot be read" +
+            const CFileFailure& why = application->getStartFailure();
+            if (message && application->readsSnapshot())
+                *message = CXString("the snapshot \"") + hostPath(why.error ? why.name : snapshot) + "\" " +
+                           (why.error ? CFileReport::openProblem(why).c_str() : "is damaged") +
                            (CFile::fileExists(CFolder::dataPath(root, CXString(), "application.def"))
                                 ? "; -forceCNV plays the title from its definitions (\"application.def\") instead"
                                 : ", and there are no definitions (\"application.def\") beside it to play instead");
+            else if (message && why.error && !why.notThere())
+                *message = CXString("the definitions \"") + hostPath(why.name) + "\" " +
+                           CFileReport::openProblem(why).c_str();
             else if (message)
                 *message = CXString("no title to start in \"") + hostPath(CFolder::dataPath(root, CXString())) +
                            "\": \"application.def\" (or \"application.bin\") is missing or holds no APPLICATION";

@@ -382,6 +382,32 @@ bool replaceFile(const std::string& source, const std::string& target)
     return true;
 }
 
+bool keepUnderSecondName(const std::string& name, const std::string& second)
+{
+    settingsFirst();
+    std::string from = toHostPath(name);
+    std::string to = toHostPath(second);
+    struct stat st;
+    if (from.empty() || to.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (lstat(from.c_str(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    unlink(to.c_str());
+    if (link(from.c_str(), to.c_str()) == 0)
+        return true;
+    const int linkError = errno;
+    if (S_ISREG(st.st_mode) && copyFile(name, second))
+        return true;
+    errno = linkError;
+    return false;
+}
+
 // A new name itself survives a crash only once its folder is synced.
 void syncFolderOf(const std::string& hostPath)
 {

@@ -35,6 +35,13 @@ bool copyFile(const std::string& sourceEnginePath, const std::string& targetEngi
 // source then stays.
 bool replaceFile(const std::string& sourceEnginePath, const std::string& targetEnginePath);
 
+// Gives the file at a name a second name in the same folder, which keeps
+// the file's bytes when the first name is then replaced: a hard link, or a
+// copy where the file system has none. What stood at the second name goes
+// first. False with errno set when it cannot: ENOENT when nothing is at the
+// first name, EISDIR when a folder is.
+bool keepUnderSecondName(const std::string& enginePath, const std::string& secondEnginePath);
+
 // Syncs the folder that holds a file named by its host path, so that a
 // name just given to the file survives a crash.
 void syncFolderOf(const std::string& hostPath);

@@ -46,7 +46,11 @@ int tailToCut(const CXString& name)
 
 } // namespace
 
-CReplacingFile::~CReplacingFile() { discard(); }
+CReplacingFile::~CReplacingFile()
+{
+    discard();
+    dropOld();
+}
 
 // The temporary is the name with ".tmp" appended; a name too long for
 // that loses the end of its last part, and a hash of the whole name keeps
@@ -120,4 +124,49 @@ void CReplacingFile::discard()
         platform::removeFile(temporaryName.c_str());
     temporaryName = CXString();
     finished = false;
+}
+
+bool CReplacingFile::commitKeepingOld()
+{
+    dropOld();
+    if (stream && !finish())
+        return false;
+    if (!finished) {
+        discard();
+        return false;
+    }
+    const CXString old = temporaryName.Left(temporaryName.getLength() - suffixLength) + ".old";
+    const CXString target = targetName;
+    errno = 0;
+    const bool kept = platform::keepUnderSecondName(target.c_str(), old.c_str());
+    if (!kept && errno != ENOENT) {
+        error = errno ? errno : EIO;
+        platform::removeFile(old.c_str());
+        discard();
+        return false;
+    }
+    if (!commit()) {
+        if (kept)
+            platform::removeFile(old.c_str());
+        return false;
+    }
+    placedName = target;
+    oldName = kept ? old : CXString();
+    return true;
+}
+
+void CReplacingFile::restoreOld()
+{
+    if (oldName.IsString())
+        platform::replaceFile(oldName.c_str(), placedName.c_str());
+    else if (placedName.IsString())
+        platform::removeFile(placedName.c_str());
+    placedName = oldName = CXString();
+}
+
+void CReplacingFile::dropOld()
+{
+    if (oldName.IsString())
+        platform::removeFile(oldName.c_str());
+    placedName = oldName = CXString();
 }

@@ -30,6 +30,17 @@ public:
     bool finish();
     // Closes and deletes the temporary; the named file is untouched.
     void discard();
+    // Commits, keeping what stood at the named file under a second name
+    // beside it (the temporary's, ending in ".old" for ".tmp") until
+    // restoreOld or dropOld, so that files committed one after another can
+    // all be taken back. False as commit, and when the old file cannot be
+    // kept (a folder there: EISDIR): the named file is then untouched.
+    bool commitKeepingOld();
+    // Takes the last commitKeepingOld back: the old file in the named
+    // file's place again, or the file removed where there was none.
+    void restoreOld();
+    // Deletes the old file kept; the committed file stays.
+    void dropOld();
     // Where commit puts the file: the candidate of the search order beside
     // the temporary; empty while none is open.
     CXString getTargetName() const { return targetName; }
@@ -42,4 +53,6 @@ private:
     CXString targetName;    // the named file beside it
     bool finished = false;  // the temporary is closed with every write in it
     int error = 0;
+    CXString placedName;    // what commitKeepingOld put in place; empty when none
+    CXString oldName;       // where it keeps the old file; empty when there was none
 };

@@ -1,6 +1,8 @@
 #include "collections/Class.h"
 
 #include "base/Archive.h"
+#include "base/File.h"
+#include "base/FileReport.h"
 #include "base/Path.h"
 #include "base/StringTokenizer.h"
 #include "script/BehaviourBase.h"
@@ -110,12 +112,22 @@ CXString CMC_Class::getClassPath(const CXString& fileName)
     return CPath::resolveFileName(getWindow(), CXString("$COMMON\\CLASSES\\") + fileName);
 }
 
-// A file that cannot be read adds nothing.
+// A file that cannot be read adds nothing; it is named, once, with why.
 void CMC_Class::import(const CXString& fileName)
 {
-    CMElements* records = CMElementsLoader::load(getWindow(), getClassPath(fileName));
-    if (!records)
+    const char* kind = "class definition";
+    const CXString classPath = getClassPath(fileName);
+    CMElements* records = CMElementsLoader::load(getWindow(), classPath);
+    if (!records) {
+        CFile file(getWindow(), classPath, CFile::MODE_READ | CFile::MODE_BINARY);
+        if (file.LastError())
+            CFileReport::notOpened(kind, fileName, file.getFailure());
+        else
+            CFileReport::failedAt(kind, fileName, "cannot be read", file.getOpenedName());
         return;
+    }
+    if (records->isDamaged())
+        CFileReport::failedAt(kind, fileName, "is damaged (not definition text)", records->getSource());
     delete resolveObjects(records);
     delete records;
 }

@@ -141,14 +141,20 @@ void CApplication::preinitializeApplication()
     }
     CFile::chDir(CFolder::DATA_FOLDER);
 
-    bool forceCNV = commandLine && commandLine->isForceCNV();
-    if (!forceCNV && CFile::fileExists(CXString("application.bin"))) {
+    const CXString snapshot("application.bin"), definitions("application.def");
+    const int reading = CFile::MODE_READ | CFile::MODE_BINARY;
+    // A snapshot that is there but cannot be read is not passed over: the
+    // title would play from definitions older than it, and nobody be told.
+    snapshotRoute = !(commandLine && commandLine->isForceCNV()) &&
+                    (CFile::fileExists(snapshot) || !CFile(window, snapshot, reading).getFailure().notThere());
+    if (snapshotRoute) {
         application = readSnapshot();
     } else {
-        parser = new CMC_StructureParser(window, CXString("application.def"));
+        parser = new CMC_StructureParser(window, definitions);
         application = parser->getMCApplication();
     }
     if (!application) {
+        startFailure = CFile(window, snapshotRoute ? snapshot : definitions, reading).getFailure();
         setErrorCode(ERROR_NO_APPLICATION);
         return;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/File.h"
 #include "base/Geometry.h"
 #include "base/XObject.h"
 #include "base/XString.h"
@@ -132,6 +133,13 @@ public:
     virtual void preinitializeApplication();
     // Whether the title was started (see above).
     bool isStarted() const { return started; }
+    // Whether the start read the snapshot "application.bin", which it does
+    // whenever one is there without "forceCNV" (also one that cannot be
+    // read), else the definitions "application.def".
+    bool readsSnapshot() const { return snapshotRoute; }
+    // After error 3000, why the file read did not open; error 0 when it
+    // opened (a damaged snapshot, definitions that hold no APPLICATION).
+    const CFileFailure& getStartFailure() const { return startFailure; }
     // One frame of the script world; always false (the window ends the loop).
     virtual bool domodal();
     virtual bool OnExit() { return true; }
@@ -172,4 +180,6 @@ private:
     // The pools and runners were started here (snapshot route).
     bool startedScriptServices;
     bool started = false;
+    bool snapshotRoute = false;
+    CFileFailure startFailure;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 class CMC_DLLExModuleInterface;
+struct CFileFailure;
 class CVersion;
 class CXArchive;
 
@@ -80,6 +81,11 @@ public:
     // Creates the scene's objects from its snapshot or definition file in
     // the current directory; false when they could not all be read.
     virtual bool loadCnv();
+    // Why the last loadCnv could not use the scene's own file (its
+    // definitions or its snapshot), as a title snapshot written then says
+    // it (UTF-8); empty when it was used, and when an episode or the
+    // application has none, which they may leave out.
+    CXString getOwnFileFailure() const { return ownFileFailure; }
     // The application above this scene (the scene itself for the
     // application); null when there is none.
     virtual CMC_Scene* getMCApplication();
@@ -219,6 +225,16 @@ private:
     // behaviours when the scene is left, so every visit takes them anew.
     std::string snapshotRecord;
     void restoreOwnBindings();
+    CXString ownFileFailure;
+    // What the scene's own file is: "scene definition", "episode snapshot".
+    std::string ownFileKind(const char* file) const;
+    // The own file did not open: told, unless it is an episode's or the
+    // application's that is not there; then ownFileUnused.
+    void ownFileNotOpened(const std::string& kind, const CXString& fileName, const CFileFailure& failure,
+                          const CXString& notFoundAt = CXString());
+    // Keeps why the own file could not be used; a title snapshot being
+    // written fails with it, for it would lose what the file holds.
+    void ownFileUnused(const std::string& kind, const CXString& fileName, const char* problem);
 
     void setUp(CWindow* window);
     // Changes into the scene's folder, on the hard disk or else the medium.

@@ -167,11 +167,23 @@ bool CMC_SnapshotFiles::writeFile(CWindow* window, const CXString& enginePath,
     return false;
 }
 
+// Each file put in place keeps the one it replaced until all are: one that
+// cannot be put in place takes back those before it.
 bool CMC_SnapshotFiles::commit()
 {
-    for (std::unique_ptr<CReplacingFile>& file : files)
-        if (!failed() && !file->commit())
-            fail(notDone(file->getTargetName(), "cannot be put in place", file->getError()));
+    size_t placed = 0;
+    for (; placed < files.size() && !failed(); ++placed)
+        if (!files[placed]->commitKeepingOld()) {
+            fail(notDone(files[placed]->getTargetName(), "cannot be put in place", files[placed]->getError()));
+            break;
+        }
+    while (placed > 0) {
+        CReplacingFile* file = files[--placed].get();
+        if (failed())
+            file->restoreOld();
+        else
+            file->dropOld();
+    }
     // The temporaries not put in place go with them.
     files.clear();
     return !failed();
@@ -192,7 +204,35 @@ bool CMC_SnapshotTypes::isSaved(int typeId)
     }
 }
 
-bool CMC_Scene::loadCnv() { return isBinary() ? loadSnapshotFile() : loadDefinitions(); }
+bool CMC_Scene::loadCnv()
+{
+    ownFileFailure = CXString();
+    return isBinary() ? loadSnapshotFile() : loadDefinitions();
+}
+
+std::string CMC_Scene::ownFileKind(const char* file) const
+{
+    const int type = getType();
+    return std::string(type == MC_APPLICATION ? "application " : type == MC_EPISODE ? "episode " : "scene ") + file;
+}
+
+void CMC_Scene::ownFileNotOpened(const std::string& kind, const CXString& fileName, const CFileFailure& failure,
+                                 const CXString& notFoundAt)
+{
+    const bool there = !failure.notThere();
+    if (getType() != MC_SCENE && !there)
+        return;
+    CFileReport::notOpened(kind.c_str(), fileName, failure, notFoundAt);
+    ownFileUnused(kind, fileName, there ? "cannot be read" : "is missing");
+}
+
+void CMC_Scene::ownFileUnused(const std::string& kind, const CXString& fileName, const char* problem)
+{
+    ownFileFailure =
+        CXString(("the " + kind + " \"" + platform::cp1250ToUtf8(fileName.c_str()) + "\" " + problem).c_str());
+    if (CMC_SnapshotFiles* files = CMC_SnapshotFiles::current())
+        files->fail(ownFileFailure);
+}
 
 void CMC_Scene::restoreOwnBindings()
 {
@@ -213,15 +253,19 @@ bool CMC_Scene::loadSnapshotFile()
     // Where the folder is not below the root, the folder entered before
     // (on the medium) stays current.
     CFile::chDir(CFolder::dataPath(CWindowPaths::getRootPath(), path));
-    CFile file(getWindow(), getName() + ".bin", CFile::MODE_READ | CFile::MODE_BINARY);
+    const CXString fileName = getName() + ".bin";
+    const std::string kind = ownFileKind("snapshot");
+    CFile file(getWindow(), fileName, CFile::MODE_READ | CFile::MODE_BINARY);
     if (file.LastError()) {
-        platform::OutputDebugString((CXString("Scene snapshot not opened: ") + getName() + ".bin").c_str());
-        if (getType() == MC_SCENE || !file.getFailure().notThere())
-            CFileReport::notOpened("scene snapshot", getName() + ".bin", file.getFailure());
+        platform::OutputDebugString((CXString("Scene snapshot not opened: ") + fileName).c_str());
+        ownFileNotOpened(kind, fileName, file.getFailure());
         return false;
     }
     CXArchive archive(&file, false);
-    return readSnapshot(&archive);
+    if (readSnapshot(&archive))
+        return true;
+    ownFileUnused(kind, fileName, "cannot be read whole");
+    return false;
 }
 
 bool CMC_Scene::loadDefinitions()
@@ -230,27 +274,24 @@ bool CMC_Scene::loadDefinitions()
     // a scene without one would wait for ever. A file that is there but
     // cannot be used is told, whichever it is.
     CXString fileName = getName() + ".cnv";
-    const char* kind = getType() == MC_APPLICATION ? "application definition"
-                       : getType() == MC_EPISODE   ? "episode definition"
-                                                   : "scene definition";
+    const std::string kind = ownFileKind("definition");
     if (!CFile::fileExists(fileName)) {
         // Why: a file that is there but does not open is told with the
         // system's reason; one that is not there is looked for last in the
         // scene's folder on the medium.
         CFile file(getWindow(), fileName, CFile::MODE_READ | CFile::MODE_BINARY);
-        if (getType() == MC_SCENE || !file.getFailure().notThere())
-            CFileReport::notOpened(kind, fileName, file.getFailure(),
-                                   CFolder::dataPath(lastTitleFolder(), path, fileName));
+        ownFileNotOpened(kind, fileName, file.getFailure(), CFolder::dataPath(lastTitleFolder(), path, fileName));
         return false;
     }
     CMElements* records = CMElementsLoader::load(getWindow(), fileName);
     if (!records) {
-        CFileReport::failed(getWindow(), kind, fileName, "cannot be read");
+        CFileReport::failed(getWindow(), kind.c_str(), fileName, "cannot be read");
+        ownFileUnused(kind, fileName, "cannot be read");
         return false;
     }
     // What can be read of a damaged file is used: the title plays on.
     if (records->isDamaged())
-        CFileReport::failedAt(kind, fileName, "is damaged (not definition text)", records->getSource());
+        CFileReport::failedAt(kind.c_str(), fileName, "is damaged (not definition text)", records->getSource());
     CMElements* used = unit ? unit->resolveObjects(this, records) : records;
     if (!used)
         used = records;
@@ -290,7 +331,8 @@ bool CMC_Scene::readSnapshot(CXArchive* archive)
     // bytes only). A record refused is read to its end, and its state too,
     // keeping nothing more; its object is then left out.
     CFile* file = archive->GetFileHandle();
-    CLoadBounds bounds("scene snapshot", getName() + ".bin", file ? file->getFileName() : CXString());
+    const std::string kind = ownFileKind("snapshot");
+    CLoadBounds bounds(kind.c_str(), getName() + ".bin", file ? file->getFileName() : CXString());
     // The objects join the scene once the state trailer is read, in record
     // order, so that a later record of the same name replaces an earlier
     // one as before and no state reaches an object already replaced.

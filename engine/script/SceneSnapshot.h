@@ -76,7 +76,8 @@ public:
     bool failed() const { return failure.IsString(); }
     CXString getFailure() const { return failure; }
     // Puts the kept files in place in the order kept; false when one could
-    // not be (it and those after it are deleted).
+    // not be: those before it are taken back (every file of the title as it
+    // was) and it and those after it are deleted.
     bool commit();
 
 private:

@@ -170,6 +170,9 @@ void CMC_Application::storeBinary()
     CXString here = CPath(window).GetFullPath(CXString());
     {
         CMC_SnapshotFiles files;
+        // The application's own objects were read when it was built.
+        if (getOwnFileFailure().IsString())
+            files.fail(getOwnFileFailure());
         const CXString name = CFolder::dataPath(CWindowPaths::getRootPath(), CXString(), CXString("application.bin"));
         CMC_SnapshotFiles::writeFile(window, name, [this](CXArchive* archive) { serialize(archive); });
         if (!files.commit()) {
@@ -192,6 +195,10 @@ void CMC_Application::serialize(CXArchive* archive)
         return;
     }
     CMC_Scene::serialize(archive);
+    // Every snapshot written names its application: one that names none is
+    // damaged (a file of zeros reads as an application without episodes).
+    if (!getName().IsString())
+        archive->setErrorCode(CXArchive::ERROR_IO);
     if (!CMC_SceneTree::readChildren(this, archive, MIN_RECORD_BYTES, &makeEpisode, &startChild)) {
         setErrorCode(CXArchive::ERROR_IO);
         return;

@@ -225,16 +225,39 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
         {"damaged application snapshot beside good definitions",
          damagedSnapshot,
          {"-nogfx", "-path", "%T"}, {},
-         "Quarnel: the snapshot \"%T/Rara/application.bin\" is damaged or cannot be read; -forceCNV plays the title "
-         "from its definitions (\"application.def\") instead\n",
+         "Quarnel: the snapshot \"%T/Rara/application.bin\" is damaged; -forceCNV plays the title from its "
+         "definitions (\"application.def\") instead\n",
          1},
+        {"application snapshot of zeros beside good definitions",
+         {{"Rara/application.def", testsupport::oneScene()},
+          {"Rara/application.bin", std::string(262, '\0')},
+          {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-path", "%T"}, {},
+         "Quarnel: the snapshot \"%T/Rara/application.bin\" is damaged; -forceCNV plays the title from its "
+         "definitions (\"application.def\") instead\n",
+         1},
+        {"application snapshot that cannot be read beside good definitions",
+         damagedSnapshot,
+         {"-nogfx", "-path", "%T"}, {},
+         "Quarnel: the snapshot \"%T/Rara/application.bin\" cannot be read (Permission denied); -forceCNV plays the "
+         "title from its definitions (\"application.def\") instead\n",
+         1, {{"Rara/application.bin", 0}}},
+        {"application definitions that cannot be read",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-path", "%T"}, {},
+         "Quarnel: the definitions \"%T/Rara/application.def\" cannot be read (Permission denied)\n", 1,
+         {{"Rara/application.def", 0}}},
+        {"a folder where the application definitions go",
+         {{"Rara/application.def/GAME.cnv", ""}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-path", "%T"}, {},
+         "Quarnel: the definitions \"%T/Rara/application.def\" cannot be read (Is a directory)\n", 1},
         {"damaged application snapshot played from the definitions",
          damagedSnapshot,
          {"-nogfx", "-forceCNV", "-path", "%T"}, {}, "", 0},
         {"damaged application snapshot alone",
          {{"Rara/application.bin", binary}}, {"-nogfx", "-path", "%T"}, {},
-         "Quarnel: the snapshot \"%T/Rara/application.bin\" is damaged or cannot be read, and there are no "
-         "definitions (\"application.def\") beside it to play instead\n",
+         "Quarnel: the snapshot \"%T/Rara/application.bin\" is damaged, and there are no definitions "
+         "(\"application.def\") beside it to play instead\n",
          1},
 #ifdef QUARNEL_TEST_X11
         // A display named (a stale DISPLAY over ssh) that cannot be opened:
@@ -265,6 +288,19 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: picture \"locked.img\" cannot be read (Permission denied): %T/Rara/S/locked.img\n"
          "Quarnel: picture \"shelf.img\" cannot be read (Is a directory): %T/Rara/S/shelf.img\n",
          0, {{".", 0777}, {"Rara/S/locked.img", 0}}},
+        // Each class file, however often an instance reads it.
+        {"class definitions that cannot be read",
+         {{"Rara/application.def", testsupport::oneScene()},
+          {"Rara/S/S.cnv", "OBJECT=A\nA:TYPE=CLASS\nA:DEF=locked.def\nOBJECT=B\nB:TYPE=CLASS\nB:DEF=shelf.def\n"
+                           "OBJECT=C\nC:TYPE=CLASS\nC:DEF=gone.def\n" +
+                               endsAfter("A^NEW(\"A1\");A^NEW(\"A2\");B^NEW(\"B1\");C^NEW(\"C1\");C^NEW(\"C2\");")},
+          {"COMMON/CLASSES/locked.def", "OBJECT=N\nN:TYPE=INTEGER\n"},
+          {"COMMON/CLASSES/shelf.def/book.def", ""}},
+         {"-nogfx", "-path", "%T"}, {},
+         "Quarnel: class definition \"locked.def\" cannot be read (Permission denied): %T/COMMON/CLASSES/locked.def\n"
+         "Quarnel: class definition \"shelf.def\" cannot be read (Is a directory): %T/COMMON/CLASSES/shelf.def\n"
+         "Quarnel: class definition \"gone.def\" not found: %T/COMMON/CLASSES/gone.def\n",
+         0, {{".", 0777}, {"COMMON/CLASSES/locked.def", 0}}},
         {"a scene definition that cannot be read",
          {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
          {"-nogfx", "-frames", "3", "-path", "%T"}, {},
@@ -293,6 +329,29 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: \"application.bin\" was not written: \"%T/Rara/application.bin\" cannot be written (Permission "
          "denied)\n",
          1, {{"Rara", 0555}}},
+        // A file of the snapshot that cannot be put in place takes back
+        // those put in place before it (the application's and the episode's).
+        {"-2bin with a folder where a scene's snapshot goes",
+         {{"Rara/application.def", testsupport::oneScene()},
+          {"Rara/S/S.cnv", endsAfter("")},
+          {"Rara/S/S.bin/x", ""}},
+         {"-nogfx", "-2bin", "-path", "%T"}, {},
+         "Quarnel: \"application.bin\" was not written: \"%T/Rara/S/S.bin\" cannot be put in place (Is a directory)\n",
+         1},
+        // A snapshot of a scene whose definitions cannot be read would hold
+        // an empty scene, played without a word.
+        {"-2bin of a scene whose definition cannot be read",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx", "-2bin", "-path", "%T"}, {},
+         "Quarnel: scene definition \"S.cnv\" cannot be read (Permission denied): %T/Rara/S/S.cnv\n"
+         "Quarnel: \"application.bin\" was not written: the scene definition \"S.cnv\" cannot be read\n",
+         1, {{"Rara", 0777}, {"Rara/S", 0777}, {"Rara/S/S.cnv", 0}}},
+        {"-2bin of a scene without a definition",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/hall.img", "x"}},
+         {"-nogfx", "-2bin", "-path", "%T"}, {},
+         "Quarnel: scene definition \"S.cnv\" not found: %T/Rara/S/S.cnv\n"
+         "Quarnel: \"application.bin\" was not written: the scene definition \"S.cnv\" is missing\n",
+         1},
         {"phone service mistyped",
          {{"Rara/application.def", phoneScene}, {"Rara/S/S.cnv", phoneTitle}},
          {"-nogfx", "-path", "%T"}, {{"QUARNEL_PHONE", "bogus"}},

@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -214,6 +215,38 @@ TEST_F(HostMessagesTest, ASnapshotThatCannotBeWrittenEndsWithTheReason)
     EXPECT_EQ(r.err, "Quarnel: \"application.bin\" was not written: the application lists S, which is not an "
                      "episode: a snapshot holds episodes only\n");
     EXPECT_EQ(testsupport::readFile(tmp.file("Rara/application.bin")), "");
+}
+
+// The application's and an episode's snapshot files are named for what
+// they are; one that cannot be read is told, the title plays on without its
+// objects, and -2bin writes no snapshot over it.
+TEST_F(HostMessagesTest, SnapshotFilesThatCannotBeReadAreNamedForWhatTheyAre)
+{
+    writeTitle(tmp, "HALL", {{"HALL", ENDS_AT_ONCE}});
+    ProgramRun r = runProgram(tmp, tmp.path(), "-nogfx -2bin");
+    ASSERT_EQ(r.code, 0) << r.err;
+    for (const char* file : {"Rara/GAME.bin", "Rara/TOUR.bin"}) {
+        ASSERT_EQ(std::remove(tmp.file(file).c_str()), 0) << file;
+        testsupport::makeDirs(tmp.file(file));
+    }
+    // A file put in place anew would have another inode.
+    auto inode = [this](const char* file) {
+        struct stat st {};
+        return stat(tmp.file(file).c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t application = inode("Rara/application.bin"), hall = inode("Rara/HALL/HALL.bin");
+    r = runProgram(tmp, tmp.path(), "-nogfx");
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string told = "Quarnel: application snapshot \"GAME.bin\" cannot be read (Is a directory): " +
+                             tmp.file("Rara/GAME.bin") + "\nQuarnel: episode snapshot \"TOUR.bin\" cannot be read " +
+                             "(Is a directory): " + tmp.file("Rara/TOUR.bin") + "\n";
+    EXPECT_EQ(r.err, told);
+    r = runProgram(tmp, tmp.path(), "-nogfx -2bin");
+    EXPECT_EQ(r.code, quarnel::EXIT_FAILED);
+    EXPECT_EQ(r.err, told + "Quarnel: \"application.bin\" was not written: the application snapshot \"GAME.bin\" "
+                            "cannot be read\n");
+    EXPECT_EQ(inode("Rara/application.bin"), application);
+    EXPECT_EQ(inode("Rara/HALL/HALL.bin"), hall);
 }
 
 // The window procedure and the menu on the engine window of a title that

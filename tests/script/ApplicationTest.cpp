@@ -123,6 +123,24 @@ TEST_F(CApplicationTest, AnInterruptedSnapshotKeepsTheOldFiles)
     EXPECT_EQ(running(script()), "EP");
 }
 
+// A file of the snapshot that cannot be put in place (a folder where the
+// last scene's goes) takes back those put in place before it: an old file
+// is there again as it was, and none is left that was not there.
+TEST_F(CApplicationTest, ASnapshotPutInPlaceOnlyInPartIsTakenBack)
+{
+    writeTitle("GAME:EPISODES=EP\nGAME:STARTWITH=EP\n");
+    tmp.write("hdd/title/Rara/A/A.bin", "earlier");
+    testsupport::makeDirs(tmp.file("hdd/title/Rara/C/C.bin"));
+    start("-2bin");
+    ASSERT_NE(script(), nullptr);
+    EXPECT_NE(script()->getStoreFailure().FindSubString("C.bin\" cannot be put in place (Is a directory)"), -1)
+        << script()->getStoreFailure().c_str();
+    app.reset();
+    EXPECT_EQ(tmp.read("hdd/title/Rara/A/A.bin"), "earlier");
+    for (const char* f : {"application.bin", "GAME.bin", "EP.bin", "B\\B.bin", "A\\A.bin.old", "A\\A.bin.tmp"})
+        EXPECT_FALSE(CFile::fileExists(CXString("H:\\title\\Rara\\") + f)) << f;
+}
+
 TEST_F(CApplicationTest, TitlesThatCannotStartReportError3000)
 {
     struct Case {
