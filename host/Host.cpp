@@ -348,16 +348,21 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
     // headless platform on the virtual clock. Both outlive the engine
     // window and the application. A display that is named but cannot be
     // opened ends the run, as it ends a windowed program: the title is not
-    // played unseen.
+    // played unseen. A signal while the display is awaited ends the program
+    // before any title started: nothing of a title is to end.
     platform::VirtualClock clock(switches.stepMs);
     std::unique_ptr<platform::Platform> backend;
     if (commandLine->isGFXEnabled() && hasDisplay()) {
         std::string why;
         backend = platform::createSdlPlatform(&why);
         if (!backend) {
+            delete commandLine;
+            if (endSignals.requested()) {
+                endSignals.ended();
+                return EXIT_ENDED;
+            }
             if (message)
                 *message = (why + "; -nogfx plays the title headless").c_str();
-            delete commandLine;
             return EXIT_FAILED;
         }
     }

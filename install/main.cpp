@@ -1,7 +1,8 @@
 // The uninstaller Install, placed beside an installed title with its
 // "install.ini": `Install [--yes]`. It asks in a window where there is a
-// display and on the terminal where there is none; --yes answers yes
-// without asking, for scripts. See UninstallDialog.h for what it removes.
+// display and on the terminal where there is none, or where the display
+// named cannot be opened (said in one line); --yes answers yes without
+// asking, for scripts. See UninstallDialog.h for what it removes.
 #include "install/UninstallDialog.h"
 #include "platform/Cp1250.h"
 #include "platform/Dialog.h"
@@ -63,7 +64,10 @@ public:
         }
         if (!unattended) {
             platform::DialogTemplate face = dialog.dialogTemplate();
-            int answer = platform::runDialog(face);
+            std::string why;
+            int answer = platform::runDialog(face, &why);
+            if (answer < 0 && !why.empty())
+                std::fprintf(stderr, "Install: %s; asking on the terminal instead\n", why.c_str());
             if (answer < 0)
                 answer = prompt(face);
             if (answer != install::UninstallDialog::uninstallId)

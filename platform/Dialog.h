@@ -29,7 +29,9 @@ struct DialogTemplate {
 
 // Shows the dialog and waits: the id of the button that answered it, or -1
 // when no window can be opened (no display, or the program was built
-// without the dialog's libraries). The window is gone when this returns.
-int runDialog(const DialogTemplate& dialog);
+// without the dialog's libraries), with *why saying why when a display is
+// named (the display cannot be opened, or does not answer in time; see
+// sdl/NamedDisplays.h), else empty. The window is gone when this returns.
+int runDialog(const DialogTemplate& dialog, std::string* why);
 
 } // namespace platform

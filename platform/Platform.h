@@ -144,8 +144,11 @@ private:
 std::unique_ptr<Platform> createHeadlessPlatform(ManualClock& clock);
 
 // The SDL backend on the system clock, or null with *why set when there is
-// no display to open (SDL's video does not start) or the engine was built
-// without SDL. One at a time, made and used on the program's main thread.
+// no display to open (a display named does not answer in time, or SDL's
+// video does not start) or the engine was built without SDL; null with
+// *why empty when a signal asked the program to end while it waited for
+// the display (platform::EndSignals). One at a time, made and used on the
+// program's main thread.
 std::unique_ptr<Platform> createSdlPlatform(std::string* why);
 
 } // namespace platform

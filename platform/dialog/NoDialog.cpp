@@ -3,6 +3,10 @@
 
 namespace platform {
 
-int runDialog(const DialogTemplate&) { return -1; }
+int runDialog(const DialogTemplate&, std::string* why)
+{
+    why->clear();
+    return -1;
+}
 
 } // namespace platform

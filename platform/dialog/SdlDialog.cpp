@@ -1,4 +1,5 @@
 #include "platform/dialog/SdlDialog.h"
+#include "platform/sdl/NamedDisplays.h"
 
 #include <X11/Xlib.h>
 #include <fontconfig/fontconfig.h>
@@ -135,8 +136,9 @@ TTF_Font* openDialogFont()
     return path.empty() ? nullptr : TTF_OpenFont(path.c_str(), 11);
 }
 
-int runDialog(const DialogTemplate& dialog)
+int runDialog(const DialogTemplate& dialog, std::string* why)
 {
+    why->clear();
     // The window is drawn in memory and copied as it is: without a renderer
     // SDL never makes the window again behind the program's back.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -149,7 +151,10 @@ int runDialog(const DialogTemplate& dialog)
     // Set before SDL starts, which passes the errors it does not handle
     // itself on to this handler and puts it back when it ends.
     previousHandler = XSetErrorHandler(ignoreGoneWindows);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // Only on a display that answers: SDL would otherwise fall back to a
+    // driver whose window nobody sees, and wait for its events for ever.
+    if (!startVideoOnNamedDisplays(why, -1)) {
+        SDL_Quit();
         XSetErrorHandler(previousHandler);
         return -1;
     }

@@ -516,30 +516,6 @@ Point SdlPlatform::toMainClient(int window, int x, int y)
     return Point{x + from.x - to.x, y + from.y - to.y};
 }
 
-namespace {
-// The displays named, none of which opened: each with why, as far as a
-// connection to it tells.
-std::string whyNotOpened(const std::vector<NamedDisplay>& named)
-{
-    std::string why;
-    for (const NamedDisplay& d : named) {
-        std::string reason = whyUnreachable(d);
-        if (reason.empty())
-            reason = std::string("it refused the program; SDL says: ") + SDL_GetError();
-        why += (why.empty() ? "the display \"" : ", nor the display \"") + d.name + "\" named by " + d.variable +
-               (why.empty() ? " cannot be opened (" : " (") + reason + ")";
-    }
-    return why;
-}
-
-std::string whyNoVideo(const char* chosen)
-{
-    return (chosen ? "no window can be made with SDL_VIDEODRIVER=" + std::string(chosen) + ": "
-                   : std::string("no window can be made: ")) +
-           SDL_GetError();
-}
-} // namespace
-
 std::unique_ptr<Platform> createSdlPlatform(std::string* why)
 {
     if (platformAlive.exchange(true)) {
@@ -556,19 +532,10 @@ std::unique_ptr<Platform> createSdlPlatform(std::string* why)
     // The signals that end a program are the program's (platform::EndSignals),
     // with a window or without one.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Only the displays that the environment names are opened (SDL would
-    // fall back to one that shows nothing), unless the user chose SDL's
-    // driver.
-    const std::vector<NamedDisplay> named = namedDisplays();
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const bool ownChoice = chosen && *chosen;
-    std::string drivers;
-    for (const NamedDisplay& d : named)
-        drivers += (drivers.empty() ? "" : ",") + std::string(d.driver);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, ownChoice ? chosen : drivers.c_str());
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (why)
-            *why = ownChoice || named.empty() ? whyNoVideo(ownChoice ? chosen : nullptr) : whyNotOpened(named);
+    // A signal that asks the program to end while a display is awaited
+    // ends the wait.
+    std::string unused;
+    if (!startVideoOnNamedDisplays(why ? why : &unused, endRequestHandle())) {
         SDL_Quit();
         platformAlive = false;
         return nullptr;

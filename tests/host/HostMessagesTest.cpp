@@ -108,7 +108,8 @@ struct Case {
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> environment;
     // The whole output; "%T" stands for the title's folder, "%P" for the
-    // port of the case.
+    // port of the case, "%X" for a display that never answers and "%D" for
+    // its port (here and in the environment).
     std::string told;
     int code;
     // The modes of files and folders below the title's folder ("." the
@@ -131,12 +132,24 @@ std::set<std::string> filesBelow(const std::string& folder)
     return files;
 }
 
+// A display that takes connections and never answers, for the cases that
+// name it.
+const testsupport::SilentXDisplay& silentDisplay()
+{
+    static const testsupport::SilentXDisplay display;
+    return display;
+}
+
 std::string filled(std::string text, const std::string& folder, int port)
 {
-    for (size_t at; (at = text.find("%T")) != std::string::npos;)
-        text.replace(at, 2, folder);
-    for (size_t at; (at = text.find("%P")) != std::string::npos;)
-        text.replace(at, 2, std::to_string(port));
+    const std::pair<const char*, std::string> values[] = {
+        {"%T", folder},
+        {"%P", std::to_string(port)},
+        {"%X", silentDisplay().name()},
+        {"%D", std::to_string(silentDisplay().port())}};
+    for (const auto& v : values)
+        for (size_t at; (at = text.find(v.first)) != std::string::npos;)
+            text.replace(at, 2, v.second);
     return text;
 }
 
@@ -268,6 +281,31 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: the display \":9876\" named by DISPLAY cannot be opened (/tmp/.X11-unix/X9876: No such file or "
          "directory); -nogfx plays the title headless\n",
          1},
+        // An SDL_VIDEODRIVER that is set but empty chooses no driver of the
+        // user's own: SDL would take it as "any", and play the title unseen.
+        {"a display that cannot be opened, SDL_VIDEODRIVER empty",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-path", "%T"}, {{"DISPLAY", ":9876"}, {"SDL_VIDEODRIVER", ""}},
+         "Quarnel: the display \":9876\" named by DISPLAY cannot be opened (/tmp/.X11-unix/X9876: No such file or "
+         "directory); -nogfx plays the title headless\n",
+         1},
+        // One that takes the connection and never answers (a hung server, a
+        // dead ssh tunnel; %X at port %D): the program's own wait for it is
+        // bounded.
+        {"a display that never answers",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-window", "-path", "%T"}, {{"DISPLAY", "%X"}},
+         "Quarnel: the display \"%X\" named by DISPLAY cannot be opened (127.0.0.1, port %D: it took the connection "
+         "but gave no answer within 5 s); -nogfx plays the title headless\n",
+         1},
+        // The line is the program's own alone: the Wayland library is not
+        // asked, which would say it first.
+        {"a Wayland display without the folder of its socket",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-window", "-path", "%T"}, {{"WAYLAND_DISPLAY", "wayland-9876"}, {"XDG_RUNTIME_DIR", ""}},
+         "Quarnel: the display \"wayland-9876\" named by WAYLAND_DISPLAY cannot be opened (XDG_RUNTIME_DIR, the folder "
+         "of its socket, is not set); -nogfx plays the title headless\n",
+         1},
 #endif
         // Nothing that the title starts with can be entered: it is not
         // started, and each scene it names but never defines is named once.
@@ -398,6 +436,7 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "run\n",
          0},
     };
+    ASSERT_TRUE(silentDisplay().listening());
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -242,6 +242,64 @@ TEST(HostSignalsTest, ASignalWhileTheProgramLoadsEndsTheTitle)
     }
 }
 
+#ifdef QUARNEL_TEST_X11
+// An entry of an X authority file: family, address, display number, name
+// and data, each of the last four a big-endian length and its bytes.
+std::string authorityEntry(int family, const std::string& address, const std::string& number,
+                           const std::string& data)
+{
+    std::string entry{char(family >> 8), char(family)};
+    for (const std::string& field : {address, number, std::string("MIT-MAGIC-COOKIE-1"), data})
+        entry += std::string{char(field.size() >> 8), char(field.size())} + field;
+    return entry;
+}
+
+// A signal while the program waits for its display to answer (one that
+// takes the connection and never does: a hung X server, a dead ssh tunnel)
+// ends it at once with 0, and nothing is said of a title: none had
+// started. What it waits on is its X connection setup, which carries the
+// user's cookie for the display, as the X library's own does: an ssh
+// tunnel reports a setup without it on the user's terminal.
+TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
+{
+    testsupport::SilentXDisplay display;
+    ASSERT_TRUE(display.listening());
+    const std::string number = std::to_string(display.port() - 6000);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string cookie = "0123456789abcdef";
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        testsupport::TempDir dir;
+        writeTitle(dir, {{"Rara/application.def", oneScene()}, {"Rara/S/S.cnv", "OBJECT=S\n"}});
+        // Another display's cookie first, and one for another host.
+        dir.write("Xauthority", authorityEntry(256, host, number + "1", "another display!") +
+                                    authorityEntry(0, std::string("\x0A\x00\x00\x01", 4), number, "another host....") +
+                                    authorityEntry(256, host, number, cookie));
+        testsupport::ChildEnvironment environment({{"DISPLAY", display.name()}, {"XAUTHORITY", dir.file("Xauthority")}});
+        HostProcess program(dir.path(), "-path " + dir.path() + " -window");
+        const int connection = display.takeConnection(PATIENCE_MS);
+        ASSERT_GE(connection, 0) << dir.read("output.txt");
+        // Little-endian, protocol 11.0, the name and the cookie, each padded
+        // to four bytes.
+        const std::string setup = std::string("l\0\x0B\0\0\0\x12\0\x10\0\0\0", 12) + "MIT-MAGIC-COOKIE-1" +
+                                  std::string(2, '\0') + cookie;
+        std::string received;
+        char bytes[64];
+        long n;
+        while (received.size() < setup.size() && platform::waitReadable(connection, PATIENCE_MS) &&
+               (n = platform::receiveSome(connection, bytes, sizeof bytes)) > 0)
+            received.append(bytes, size_t(n));
+        EXPECT_EQ(received, setup);
+        ASSERT_EQ(kill(program.id(), signal), 0);
+        EXPECT_EQ(program.wait(PATIENCE_MS), 0);
+        EXPECT_EQ(dir.read("output.txt"), "");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("Quarnel.ini")));
+        close(connection);
+    }
+}
+#endif
+
 // Under nohup the terminal's SIGHUP is not the program's to hear: the title
 // plays on, and SIGTERM still ends it.
 TEST(HostSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)

@@ -54,6 +54,50 @@ TEST(InstallProgramTest, OnTheTerminalOnlyTheFirstChoiceUninstalls)
     EXPECT_EQ(title.output(), "Zamek - odinstalowanie\n  1  Odinstaluj\n  2  Wyj\u015Bcie\n> ");
 }
 
+#ifdef QUARNEL_INSTALL_WINDOW
+// A display named that cannot be opened, or that takes the connection and
+// never answers (a hung X server, a dead ssh tunnel), is said in one line,
+// and the program asks on the terminal as it does without a display,
+// rather than wait for a window that nobody sees. "@HOME@" stands for the
+// home folder, which holds no Wayland socket.
+TEST(InstallProgramTest, ADisplayThatCannotBeOpenedIsSaidAndItAsksOnTheTerminal)
+{
+    testsupport::SilentXDisplay silent;
+    ASSERT_TRUE(silent.listening());
+    const struct {
+        const char* what;
+        std::vector<std::string> env;
+        std::string reason;
+    } cases[] = {
+        {"no X server", {"DISPLAY=:9876"},
+         "the display \":9876\" named by DISPLAY cannot be opened (/tmp/.X11-unix/X9876: No such file or directory)"},
+        {"no Wayland socket", {"WAYLAND_DISPLAY=wayland-9876", "XDG_RUNTIME_DIR=@HOME@"},
+         "the display \"wayland-9876\" named by WAYLAND_DISPLAY cannot be opened (@HOME@/wayland-9876: No such file "
+         "or directory)"},
+        {"an X server that never answers", {"DISPLAY=" + silent.name()},
+         "the display \"" + silent.name() + "\" named by DISPLAY cannot be opened (127.0.0.1, port " +
+             std::to_string(silent.port()) + ": it took the connection but gave no answer within 5 s)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstalledTitle title;
+        auto home = [&title](std::string text) {
+            for (size_t at; (at = text.find("@HOME@")) != std::string::npos;)
+                text.replace(at, 6, title.home);
+            return text;
+        };
+        std::vector<std::string> env;
+        for (const std::string& e : c.env)
+            env.push_back(home(e));
+        auto before = title.snapshot();
+        EXPECT_EQ(title.run({}, "2\n", env), 0);
+        EXPECT_EQ(title.changesSince(before), "");
+        EXPECT_EQ(title.output(), "Zamek - odinstalowanie\n  1  Odinstaluj\n  2  Wyj\u015Bcie\n> ");
+        EXPECT_EQ(title.errors(), "Install: " + home(c.reason) + "; asking on the terminal instead\n");
+    }
+}
+#endif
+
 // Without a data folder (no XDG_DATA_HOME, no HOME) there is neither a menu
 // folder nor a shared uninstaller: nothing of the menu or the uninstall
 // entry is removed, and it ends with a message instead of handing over.

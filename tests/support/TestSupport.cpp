@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <ftw.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <stdexcept>
 #include <chrono>
@@ -215,6 +216,39 @@ int freePort()
 {
     const int port = bindable(SOCK_STREAM, 0);
     return port > 0 ? port : 0;
+}
+
+SilentXDisplay::SilentXDisplay()
+{
+    // Tests that run at once start from different numbers.
+    const int first = 100 + int(::getpid() % 1000);
+    for (int n = first; n < first + 1000 && fd < 0; ++n) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(6000 + n));
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 64) == 0) {
+            number = n;
+        } else if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+}
+
+SilentXDisplay::~SilentXDisplay()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+int SilentXDisplay::takeConnection(int ms)
+{
+    pollfd waiting = {fd, POLLIN, 0};
+    if (fd < 0 || ::poll(&waiting, 1, ms) != 1)
+        return -1;
+    return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
 } // namespace testsupport

@@ -40,6 +40,30 @@ int bindable(int type, int port);
 // A loopback TCP port that nothing listens on now; 0 when none was given.
 int freePort();
 
+// An X display that takes connections and never answers (a hung X server,
+// a dead ssh tunnel): a loopback listener, open while the object lives, at
+// the port of display number N (6000 + N), for an N whose port was free.
+// A connection made to it is taken by the kernel and waits, unread.
+class SilentXDisplay {
+public:
+    SilentXDisplay();
+    ~SilentXDisplay();
+    SilentXDisplay(const SilentXDisplay&) = delete;
+    SilentXDisplay& operator=(const SilentXDisplay&) = delete;
+
+    bool listening() const { return fd >= 0; }
+    // "127.0.0.1:N", for DISPLAY.
+    std::string name() const { return "127.0.0.1:" + std::to_string(number); }
+    int port() const { return 6000 + number; }
+    // The first connection made to it, once one is made, within `ms`; -1
+    // when none was. The caller closes it.
+    int takeConnection(int ms);
+
+private:
+    int fd = -1;
+    int number = 0;
+};
+
 // Collects what the engine writes to the debugger output.
 class DebugCapture {
 public:
