@@ -255,7 +255,7 @@ Outcome replaceFile(ProfileContent& c, const FileLock& lock, bool ownName, const
     NewVersion version(lock, ownName);
     std::string bytes = c.text.render();
     Stamp written;
-    if (!version.make() || !version.write(bytes, replaced) || !version.commit(written)) {
+    if (!version.make(replaced) || !version.write(bytes) || !version.commit(written)) {
         failure = version.failure;
         return ownName && version.replaced ? Outcome::CHANGING : Outcome::FAILED;
     }
@@ -279,7 +279,7 @@ Outcome writeLocked(ProfileContent& c, Clock::time_point deadline, std::string& 
             return Outcome::FAILED;
         }
         FileLock lock;
-        const FileLock::Taken taken = lock.take(place.file, deadline);
+        const FileLock::Taken taken = lock.take(place.file, place.stamp, deadline);
         if (taken == FileLock::Taken::HELD_ELSEWHERE)
             return Outcome::LOCK_HELD;
         if (taken == FileLock::Taken::FAILED) {

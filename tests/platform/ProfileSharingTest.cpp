@@ -194,6 +194,98 @@ TEST_F(ProfileSharingTest, TheEndWaitsForAnotherProgramsLock)
     }
 }
 
+// Writers that take the lock in turn leave it free for moments only, each
+// taking it again at its next write: here another program keeps it
+// through the first 300 looks of a waiting write, and lets it go only
+// then. A write made now, and the end, look often enough to get it within
+// their wait (a waiter that slept up to 10 ms between looks would give up
+// first).
+TEST_F(ProfileSharingTest, AWaitingWriteLooksOftenEnoughForALockFreeForMomentsOnly)
+{
+    for (bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "finish()" : "write()");
+        platform::ProfileFile file(ini);
+        auto held = std::make_unique<HeldSettingsLock>(tmp.file("game.ini"));
+        ASSERT_TRUE(held->held());
+        seams::Clear clear;
+        int refused = 0;
+        seams::onFlock = [&](int fd, int operation) {
+            const int result = seams::realFlock(fd, operation);
+            const int error = errno;
+            if (result != 0 && ++refused == 300)
+                held.reset();
+            errno = error;
+            return result;
+        };
+        const std::string volume = atTheEnd ? "2" : "1";
+        if (atTheEnd) {
+            ASSERT_TRUE(file.put("Main", "Volume", volume));
+            EXPECT_TRUE(file.finish()) << file.writeFailure();
+        } else {
+            EXPECT_TRUE(file.write("Main", "Volume", volume)) << file.writeFailure();
+        }
+        EXPECT_EQ(refused, 300);
+        EXPECT_NE(tmp.read("game.ini").find("Volume=" + volume + "\r\n"), std::string::npos);
+    }
+}
+
+// A player whose umask keeps his files to himself (077) makes the lock file
+// at his first write; another player who may write the settings file (here
+// one that all may write, in a folder all may pass) takes the lock all the
+// same and writes.
+TEST_F(ProfileSharingTest, ALockFileMadeUnderAPrivateUmaskServesEveryoneWhoMayWriteTheFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a second user to write after the first can be had as root only";
+    const std::string closed = profiletest::openToOthers(tmp.path(), 0777);
+    if (!closed.empty())
+        GTEST_SKIP() << closed << " cannot be passed by another user";
+    ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), 0666), 0);
+    const mode_t umaskBefore = umask(077);
+    const bool written = platform::writeProfileString(ini, "Main", "Volume", "1");
+    umask(umaskBefore);
+    ASSERT_TRUE(written);
+    const std::string said = profiletest::asAnotherUser([this] {
+        platform::ProfileFile file(ini);
+        return file.write("Main", "Volume", "2") ? std::string() : "the write failed: " + file.writeFailure();
+    });
+    EXPECT_EQ(said, "");
+    EXPECT_NE(tmp.read("game.ini").find("Volume=2\r\n"), std::string::npos);
+}
+
+// Something at the lock's name that cannot serve as the lock fails every
+// write with a reason that names the lock.
+TEST_F(ProfileSharingTest, ABrokenLockIsNamedInTheReason)
+{
+    const std::string before = tmp.read("game.ini"), lock = tmp.file("game.ini.lock");
+    struct Case {
+        const char* what;
+        std::function<int()> make;
+        const char* why;
+    } cases[] = {
+        {"a folder", [&] { return mkdir(lock.c_str(), 0755); }, "is a folder"},
+        {"a link that leads nowhere", [&] { return symlink("nowhere", lock.c_str()); }, "is a symbolic link"},
+        {"another user's link to a file",
+         [&] {
+             return symlink("game.ini", lock.c_str()) ||
+                    (geteuid() == 0 && lchown(lock.c_str(), profiletest::otherUser, profiletest::otherUser));
+         },
+         "is a symbolic link"},
+        {"a pipe", [&] { return mkfifo(lock.c_str(), 0644); }, "is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(), 0);
+        {
+            platform::ProfileFile file(ini);
+            EXPECT_FALSE(file.write("Main", "Volume", "1"));
+            EXPECT_EQ(file.writeFailure(), std::string("its lock \"game.ini.lock\" ") + c.why);
+        }
+        EXPECT_EQ(tmp.read("game.ini"), before);
+        ASSERT_EQ(std::remove(lock.c_str()), 0);
+    }
+}
+
 // A temporary at the name that this user may not remove (left by another
 // user in a folder this one may not write): the write fails at once with
 // the reason, whatever it is, rather than trying again for seconds.
@@ -201,14 +293,9 @@ TEST_F(ProfileSharingTest, ATemporaryThatCannotBeRemovedFailsTheWriteAtOnce)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "another user's temporary can be made by root only";
-    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-    for (std::string up = tmp.path(); up.size() > 1; up = up.substr(0, up.rfind('/'))) {
-        struct stat st;
-        if (stat(up.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
-            GTEST_SKIP() << up << " cannot be passed by another user";
-        if (up.rfind('/') == 0)
-            break;
-    }
+    const std::string closed = profiletest::openToOthers(tmp.path(), 0755);
+    if (!closed.empty())
+        GTEST_SKIP() << closed << " cannot be passed by another user";
     // The lock is there, and the file may be written by all.
     ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", "0"));
     ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), 0666), 0);
@@ -285,27 +372,42 @@ TEST_F(ProfileSharingTest, WithoutLocksTwoWritersKeepTheKeysNeitherChanged)
 
 // A write that fails after taking the lock (a full disk; here a file size
 // limit) rolls back once, its own temporary only: a file that another
-// writer makes at that name once it is removed stays.
+// writer makes at that name once it is removed stays, and so does one that
+// another program renames over the temporary before the rollback.
 TEST_F(ProfileSharingTest, AFailedWriteRemovesItsOwnTemporaryOnly)
 {
-    const std::string before = tmp.read("game.ini");
-    seams::Clear clear;
-    int removed = 0;
-    seams::onUnlinkat = [&](int folder, const char* path, int flags) {
-        const int result = seams::realUnlinkat(folder, path, flags);
-        if (result == 0 && seams::nameIn(path) == "game.ini.tmp" && ++removed == 1)
-            testsupport::writeFile(tmp.file("game.ini.tmp"), "new");
-        return result;
-    };
-    platform::ProfileFile file(ini);
-    {
-        testsupport::FileSizeLimit limit(4);
-        EXPECT_FALSE(file.write("Main", "Volume", "99"));
+    const std::string before = tmp.read("game.ini"), temporary = tmp.file("game.ini.tmp");
+    for (bool beforeTheRollback : {false, true}) {
+        SCOPED_TRACE(beforeTheRollback ? "put there before the rollback" : "made there after it");
+        tmp.write("game.ini", before);
+        seams::Clear clear;
+        int removed = 0, planted = 0;
+        seams::onUnlinkat = [&](int folder, const char* path, int flags) {
+            const int result = seams::realUnlinkat(folder, path, flags);
+            if (result == 0 && seams::nameIn(path) == "game.ini.tmp" && ++removed == 1 && !beforeTheRollback)
+                testsupport::writeFile(temporary, "new");
+            return result;
+        };
+        seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+            const int fd = seams::realOpenat(folder, path, flags, mode);
+            if (beforeTheRollback && fd >= 0 && (flags & O_CREAT) && seams::nameIn(path) == "game.ini.tmp" &&
+                ++planted == 1) {
+                testsupport::writeFile(tmp.file("other"), "new");
+                EXPECT_EQ(std::rename(tmp.file("other").c_str(), temporary.c_str()), 0);
+            }
+            return fd;
+        };
+        platform::ProfileFile file(ini);
+        {
+            testsupport::FileSizeLimit limit(4);
+            EXPECT_FALSE(file.write("Main", "Volume", "99"));
+        }
+        EXPECT_EQ(file.writeFailure(), std::strerror(EFBIG));
+        EXPECT_EQ(removed, beforeTheRollback ? 0 : 1);
+        EXPECT_EQ(planted, beforeTheRollback ? 1 : 0);
+        EXPECT_EQ(tmp.read("game.ini.tmp"), "new");
+        EXPECT_EQ(tmp.read("game.ini"), before);
     }
-    EXPECT_EQ(file.writeFailure(), std::strerror(EFBIG));
-    EXPECT_EQ(removed, 1);
-    EXPECT_EQ(tmp.read("game.ini.tmp"), "new");
-    EXPECT_EQ(tmp.read("game.ini"), before);
 }
 
 // Where a stamp cannot tell two versions apart (the stat calls made to

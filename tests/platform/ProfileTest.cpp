@@ -229,6 +229,39 @@ TEST_F(ProfileTest, TheNewFileKeepsTheOldOnesModeAndAnEqualWriteIsNone)
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
+// The temporary is made with the settings file's permissions (or
+// narrower) from the start, before any byte is in it: one that another
+// user could open, even empty, would be read once it is written.
+TEST_F(ProfileTest, TheTemporaryIsNoMoreOpenThanTheFile)
+{
+    const bool another = geteuid() == 0 && profiletest::openToOthers(tmp.path(), 0755).empty();
+    const std::string temporary = tmp.file("game.ini.tmp");
+    for (mode_t mode : {0600, 0640}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), mode), 0);
+        seams::Clear clear;
+        int made = 0;
+        seams::onOpenat = [&](int folder, const char* path, int flags, mode_t asked) {
+            const int fd = seams::realOpenat(folder, path, flags, asked);
+            if (fd >= 0 && (flags & O_CREAT) && seams::nameIn(path) == "game.ini.tmp") {
+                ++made;
+                EXPECT_EQ(asked & ~mode & 0777, 0u) << std::oct << asked;
+                const std::string said = !another ? "" : profiletest::asAnotherUser([&] {
+                    const int opened = open(temporary.c_str(), O_RDONLY);
+                    return opened < 0 ? std::string() : "another user opened it";
+                });
+                EXPECT_EQ(said, "");
+            }
+            return fd;
+        };
+        ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", std::to_string(mode)));
+        EXPECT_EQ(made, 1);
+        struct stat st;
+        ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
+}
+
 // What stands at the temporary's name (a link, another name of a file, a
 // pipe, a file left behind) is replaced, never written through: the file
 // it names keeps its bytes.
