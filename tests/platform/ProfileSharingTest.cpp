@@ -410,6 +410,31 @@ TEST_F(ProfileSharingTest, AFailedWriteRemovesItsOwnTemporaryOnly)
     }
 }
 
+// Another name of a file (a hard link) put at the temporary's name between
+// its removal and its making, by a program that takes no lock, is not
+// written through: the write fails, the file keeps its bytes, and the next
+// flush makes the change.
+TEST_F(ProfileSharingTest, AHardLinkPutAtTheTemporaryAsItIsMadeIsNotWrittenThrough)
+{
+    tmp.write("elsewhere.txt", "not settings");
+    seams::Clear clear;
+    int planted = 0;
+    seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) && seams::nameIn(path) == "game.ini.tmp" && ++planted == 1) {
+            EXPECT_EQ(link(tmp.file("elsewhere.txt").c_str(), tmp.file("game.ini.tmp").c_str()), 0);
+        }
+        return seams::realOpenat(folder, path, flags, mode);
+    };
+    platform::ProfileFile file(ini);
+    EXPECT_FALSE(file.write("Main", "Volume", "5"));
+    EXPECT_EQ(planted, 1);
+    EXPECT_EQ(file.writeFailure(), std::strerror(EEXIST));
+    EXPECT_EQ(tmp.read("elsewhere.txt"), "not settings");
+    EXPECT_TRUE(file.flush()) << file.writeFailure();
+    EXPECT_NE(tmp.read("game.ini").find("Volume=5\r\n"), std::string::npos);
+    EXPECT_EQ(tmp.read("elsewhere.txt"), "not settings");
+}
+
 // Where a stamp cannot tell two versions apart (the stat calls made to
 // give times of whole seconds, too recent to be trusted, and one inode
 // number for every file, as ext2 gives a replaced file's number back at
