@@ -225,11 +225,13 @@ FileLock::Taken FileLock::take(const std::string& file, const Stamp& settings, C
         if ((st.st_mode & 07777) != (settings.mode & 0666))
             fchmod(lock, mode_t(settings.mode & 0666));
     }
-    // A waiter looks again every 50 microseconds: among writers that take
-    // the lock in turn it is free for moments only, as the one letting it
-    // go takes it again at its next write, and a waiter that looks seldom
-    // misses them for seconds. (A blocking flock does no better: all its
-    // waiters are woken to race the one that let go, which mostly wins.)
+    // A waiter looks again every tenth of a millisecond: among writers
+    // that take the lock in turn it is free for moments only, as the one
+    // letting it go takes it again at its next write, and a waiter that
+    // looks seldom misses them for seconds. (A blocking flock does no
+    // better: all its waiters are woken to race the one that let go, which
+    // mostly wins.) A wait of the whole two seconds costs about half a
+    // second of processor time.
     for (;;) {
         if (flock(lock, LOCK_EX | LOCK_NB) == 0)
             return Taken::YES;
@@ -247,7 +249,7 @@ FileLock::Taken FileLock::take(const std::string& file, const Stamp& settings, C
             release();
             return Taken::HELD_ELSEWHERE;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 

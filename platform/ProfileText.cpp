@@ -44,10 +44,21 @@ std::string ProfileText::oneLine(const std::string& s) { return s.substr(0, s.fi
 
 bool ProfileText::heldNames(std::string& section, std::string& key)
 {
-    section = oneLine(section);
-    section = trim(section.substr(0, section.find(']')));
-    key = oneLine(key);
-    key = trim(key.substr(0, key.find('=')));
+    // Cut at a line break or at `stop`, then trimmed; a name that is so
+    // already (most are) stays as it is.
+    auto hold = [](std::string& name, char stop) {
+        size_t end = 0, begin = 0;
+        while (end < name.size() && name[end] != '\r' && name[end] != '\n' && name[end] != stop)
+            ++end;
+        while (begin < end && (name[begin] == ' ' || name[begin] == '\t'))
+            ++begin;
+        while (end > begin && (name[end - 1] == ' ' || name[end - 1] == '\t'))
+            --end;
+        if (begin != 0 || end != name.size())
+            name = name.substr(begin, end - begin);
+    };
+    hold(section, ']');
+    hold(key, '=');
     return key.empty() || (key[0] != ';' && key[0] != '[');
 }
 

@@ -337,9 +337,9 @@ TEST_F(ProfileTest, AChangeAFailedWriteLeftReachesTheFileOnceItCanBeWritten)
 // keeps the change, and a write that makes room for it makes it.
 TEST_F(ProfileTest, AWriteThatWouldPassTheSizeLimitFailsAndLeavesTheFile)
 {
-    // Keys of 1,024-byte lines after a comment that brings the file to 4
+    // Keys of 64 KiB lines after a comment that brings the file to 4
     // bytes short of the limit.
-    const size_t size = (size_t(64) << 20) - 4, line = 1024;
+    const size_t size = (size_t(64) << 20) - 4, line = 65536;
     std::string big = "[S]\r\n" + std::string((size - 5) % line - 2, ';') + "\r\n";
     big.reserve(size);
     std::string keyLine = "k000000=" + std::string(line - 10, 'x') + "\r\n";
