@@ -113,8 +113,9 @@ public:
     // it would grow past 64 MiB, another program held its lock throughout
     // the wait): the file keeps its old bytes, and the copy keeps the
     // change, so that it is still read back, and it waits: the next flush,
-    // use spaced as for a held lock, write or end tries it again, as soon
-    // as the file can be written.
+    // write or end tries it again, as do put() and the file layer's uses
+    // spaced as for a held lock, so that it is made as soon as the file can
+    // be written.
     bool write(const std::string& section, const std::string& key, const std::string& value);
     // Sets a key as write() does, and writes the file at once only when
     // the process last wrote it a second ago or more, or never. Otherwise the

@@ -191,7 +191,7 @@ FileLock::Taken FileLock::failed(const std::string& why)
     return Taken::FAILED;
 }
 
-FileLock::Taken FileLock::take(const std::string& file, const Stamp& settings, Clock::time_point deadline)
+FileLock::Taken FileLock::take(const std::string& file, Clock::time_point deadline)
 {
     release();
     const size_t slash = file.rfind('/');
@@ -217,14 +217,10 @@ FileLock::Taken FileLock::take(const std::string& file, const Stamp& settings, C
         return failed(brokenLock(name, st, error));
     }
     // Whoever may write the settings file may take its lock, whatever the
-    // umask of the program that made it: the lock file's maker gives it
-    // the settings file's group and read and write bits.
-    if (settings.present && st.st_uid == geteuid()) {
-        if (st.st_gid != settings.group)
-            fchown(lock, uid_t(-1), gid_t(settings.group));
-        if ((st.st_mode & 07777) != (settings.mode & 0666))
-            fchmod(lock, mode_t(settings.mode & 0666));
-    }
+    // umask of the program that made it: the lock file, empty, is readable
+    // by all (its maker sees to it, also for one made before).
+    if (st.st_uid == geteuid() && (st.st_mode & 0444) != 0444)
+        fchmod(lock, (st.st_mode & 07777) | 0444);
     // A waiter looks again every tenth of a millisecond: among writers
     // that take the lock in turn it is free for moments only, as the one
     // letting it go takes it again at its next write, and a waiter that

@@ -83,9 +83,8 @@ public:
 
     // Opens the folder of `file` and the lock beside the file, and takes
     // it, trying again until `deadline` while another program holds it (a
-    // deadline now tries once). `settings` is what is
-    // at `file`, whose group and permissions a lock file made here gets.
-    Taken take(const std::string& file, const Stamp& settings, Clock::time_point deadline);
+    // deadline now tries once).
+    Taken take(const std::string& file, Clock::time_point deadline);
     // True while `file` is still the held file in the held folder: a link
     // in its path retargeted since the lock was taken leads elsewhere.
     bool covers(const std::string& file) const;
