@@ -288,7 +288,8 @@ TEST_F(ProfileSharingTest, ABrokenLockIsNamedInTheReason)
 
 // A temporary at the name that this user may not remove (left by another
 // user in a folder this one may not write): the write fails at once with
-// the reason, whatever it is, rather than trying again for seconds.
+// the reason, whatever it is, rather than trying again until its deadline
+// (its removal is tried once).
 TEST_F(ProfileSharingTest, ATemporaryThatCannotBeRemovedFailsTheWriteAtOnce)
 {
     if (geteuid() != 0)
@@ -313,14 +314,19 @@ TEST_F(ProfileSharingTest, ATemporaryThatCannotBeRemovedFailsTheWriteAtOnce)
         std::remove(temporary.c_str());
         ASSERT_EQ(c.make(), 0);
         const std::string said = profiletest::asAnotherUser([this] {
+            seams::Clear clear;
+            int removals = 0;
+            seams::onUnlinkat = [&](int folder, const char* path, int flags) {
+                removals += seams::nameIn(path) == "game.ini.tmp";
+                return seams::realUnlinkat(folder, path, flags);
+            };
             platform::ProfileFile file(ini);
-            const auto start = Clock::now();
             if (file.write("Main", "Volume", "1"))
                 return std::string("the write succeeded");
             if (file.writeFailure() != "Permission denied")
                 return "the write failed with: " + file.writeFailure();
-            if (Clock::now() - start > std::chrono::seconds(1))
-                return std::string("the write took over a second");
+            if (removals != 1)
+                return "the temporary's removal was tried " + std::to_string(removals) + " times";
             return std::string();
         });
         EXPECT_EQ(said, "");
@@ -634,9 +640,11 @@ TEST_F(ProfileSharingTest, ManyProgramsOneFailingOneMovingTheFileLoseNoKey)
         untouched += "K" + std::to_string(k) + "=" + std::to_string(k * 7) + "\r\n";
     const std::string file = tmp.file("game.ini"), aside = tmp.file("aside.ini");
     tmp.write("game.ini", untouched + "[Main]\r\n");
-    const auto until = Clock::now() + std::chrono::seconds(2);
     auto allKept = [&](const std::string& bytes) { return bytes.find(untouched) != std::string::npos; };
     profiletest::allAtOnce(6, [&](int w) {
+        // Two seconds from its own start: on a loaded machine a program may
+        // start late.
+        const auto until = Clock::now() + std::chrono::seconds(2);
         if (w < 4) {
             // The writers; the fourth may write no more than 16 bytes.
             if (w == 3) {
@@ -647,9 +655,10 @@ TEST_F(ProfileSharingTest, ManyProgramsOneFailingOneMovingTheFileLoseNoKey)
             }
             platform::ProfileFile settings(ini);
             int i = 0, failed = 0;
-            while (Clock::now() < until)
+            do {
                 if (!settings.write("Main", "W" + std::to_string(w), std::to_string(++i)) && ++failed && w != 3)
                     std::fprintf(stderr, "write %d of writer %d failed: %s\n", i, w, settings.writeFailure().c_str());
+            } while (Clock::now() < until);
             testsupport::writeFile(tmp.file("last" + std::to_string(w)), std::to_string(i));
             return failed == (w == 3 ? i : 0);
         }
