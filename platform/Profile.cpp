@@ -66,11 +66,6 @@ struct Change {
     ProfileName* name; // made through it
 };
 
-// A name or value ends at its first line break: what follows a CR or LF
-// would otherwise become lines of the file of its own (another section, a
-// key the title never set).
-std::string oneLine(const std::string& s) { return s.substr(0, s.find_first_of("\r\n")); }
-
 } // namespace
 
 struct ProfileContent {
@@ -110,14 +105,13 @@ struct ProfileContent {
 
 // How a write meets another program's lock of the file.
 struct WriteAttempt {
-    Clock::time_point deadline; // the lock is tried until then; now: once
+    Clock::time_point deadline; // the lock is waited for until then; now: tried once
     bool deferIfHeld;           // a lock still held then leaves the changes waiting, not failed
-    bool spaced;                // not tried until a moment after a try found the lock held
-    bool failedToo;             // tries also changes that a failed write left, not only those that wait
+    bool spaced;                // not tried until a moment after the last try that did not write
 
-    static WriteAttempt tryOnce() { return {Clock::now(), true, false, false}; }
-    static WriteAttempt tryOnceSpaced() { return {Clock::now(), true, true, false}; }
-    static WriteAttempt waitUntil(Clock::time_point deadline) { return {deadline, false, false, true}; }
+    static WriteAttempt tryOnce() { return {Clock::now(), true, false}; }
+    static WriteAttempt tryOnceSpaced() { return {Clock::now(), true, true}; }
+    static WriteAttempt waitUntil(Clock::time_point deadline) { return {deadline, false, false}; }
 };
 
 namespace {
@@ -252,10 +246,14 @@ Outcome replaceFile(ProfileContent& c, const FileLock& lock, bool ownName, const
         failure = std::strerror(errno);
         return Outcome::FAILED;
     }
+    if (int64_t(c.text.size()) > profiledisk::maxBytes) {
+        failure = "it would be larger than 64 MiB";
+        return Outcome::FAILED;
+    }
     NewVersion version(lock, ownName);
     std::string bytes = c.text.render();
     Stamp written;
-    if (!version.make() || !version.write(bytes, replaced) || !version.commit(written)) {
+    if (!version.make(replaced) || !version.write(bytes) || !version.commit(written)) {
         failure = version.failure;
         return ownName && version.replaced ? Outcome::CHANGING : Outcome::FAILED;
     }
@@ -424,10 +422,10 @@ void ProfileContent::clearChanges()
 
 namespace {
 
-// A write that fails leaves the changes in the copy, to be made again in
-// the file as it is when the next write is tried (the next change, or the
-// end). One that may not wait and finds another program's lock leaves
-// them waiting, for a later try.
+// A write that fails leaves the changes waiting in the copy, to be made
+// in the file as it is then by a later try (the next flush, or use spaced
+// from this one, or the end), as when one that may not wait finds another
+// program's lock: a change reaches the file as soon as it can be written.
 bool attempt(const std::shared_ptr<ProfileContent>& held, const WriteAttempt& how)
 {
     ProfileContent& c = *held;
@@ -441,17 +439,15 @@ bool attempt(const std::shared_ptr<ProfileContent>& held, const WriteAttempt& ho
     Outcome outcome = writeLocked(c, how.deadline, failure);
     const bool busy = outcome == Outcome::LOCK_HELD || outcome == Outcome::CHANGING;
     c.lockGivenUp = busy && !how.deferIfHeld;
-    if (busy && how.deferIfHeld) {
+    if (outcome != Outcome::WRITTEN)
         c.retryAt = Clock::now() + retrySpacing;
-        setWaiting(c, true);
+    if (busy && how.deferIfHeld)
         return true;
-    }
     c.lastWrite = Clock::now();
     if (outcome == Outcome::LOCK_HELD)
         failure = "another program kept it locked";
     if (outcome != Outcome::WRITTEN) {
         tellFailure(c, failure);
-        setWaiting(c, false);
         return false;
     }
     c.clearChanges();
@@ -565,11 +561,14 @@ bool ProfileFile::finish()
 
 bool ProfileFile::change(const std::string& section, const std::string& key, const std::string& value, bool now)
 {
+    std::string sectionName = section, keyName = key;
+    if (!ProfileText::heldNames(sectionName, keyName))
+        return false;
     // While changes of this name wait, what another program did to the file
     // is seen when they are written: a change then costs no look at the disk.
     const bool waits = content && content->changesThrough.count(name);
     ProfileContent& c = waits ? *content : use(ProfileLook::STAMP);
-    const std::string keyName = oneLine(key), sectionName = oneLine(section), text = keyName + "=" + oneLine(value);
+    const std::string text = keyName + "=" + ProfileText::oneLine(value);
     const bool differs = c.text.set(sectionName, keyName, text);
     // A change the copy holds already is kept all the same unless the copy
     // is known to be what the file holds: the file may hold another value
@@ -599,7 +598,7 @@ bool ProfileFile::writeOwn(const WriteAttempt& how)
     for (;;) {
         std::shared_ptr<ProfileContent> next;
         for (const std::shared_ptr<ProfileContent>& c : copies().changed)
-            if (c->changesThrough.count(name) && (c->waiting || how.failedToo) &&
+            if (c->changesThrough.count(name) &&
                 std::find(tried.begin(), tried.end(), c.get()) == tried.end()) {
                 next = c;
                 break;
@@ -646,8 +645,7 @@ bool writeWaitingProfiles(std::chrono::milliseconds patience)
     std::unique_lock<std::recursive_timed_mutex> lock(copies().lock, std::defer_lock);
     if (!lock.try_lock_until(deadline))
         return false;
-    WriteAttempt how = WriteAttempt::waitUntil(deadline);
-    how.failedToo = false;
+    const WriteAttempt how = WriteAttempt::waitUntil(deadline);
     const std::vector<std::shared_ptr<ProfileContent>> changed = copies().changed;
     for (const std::shared_ptr<ProfileContent>& c : changed)
         if (c->waiting)

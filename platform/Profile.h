@@ -73,7 +73,9 @@ enum class ProfileLook { STAMP, BYTES_NOW_AND_THEN, BYTES };
 // put() changes the copy at once and lets the file wait (see there); it
 // and flush() never wait for another program: a lock held elsewhere leaves
 // the changes waiting in the copy for a later try. write() and finish()
-// write now, and wait for another program's lock two seconds in all.
+// write now, and wait for another program's lock two seconds in all,
+// looking at it often enough to get it in their turn among programs that
+// take it and let it go.
 // Every copy is used under one lock, so that a program that must end at
 // once can write what waits from another thread (writeWaitingProfiles).
 class ProfileFile {
@@ -97,17 +99,23 @@ public:
     // Sets a key, replacing its line or adding it at the end of its section;
     // a missing section is added at the end of the file, a missing file is
     // made. Other lines stay byte for byte; new lines end in CR LF. A write
-    // that changes nothing leaves the file alone. The section, the key and
-    // the value are each cut at their first CR or LF, so that a write stays
-    // on its one line; the cut value is what is read back.
+    // that changes nothing leaves the file alone. The value is cut at its
+    // first CR or LF, so that a write stays on its one line; the cut value
+    // is what is read back. The section and the key are those the file
+    // gives back, for a write as for a read (ProfileText::heldNames): " A"
+    // is "A", a key "B=C" is "B", a section "S]X" is "S". A key the file
+    // cannot hold (";A", "[A") is no write: false, and nothing changes.
     // The file is written at once, waiting two seconds at most for another
     // program's write (with what waits of this copy elsewhere, two seconds
     // in all).
     // False when the file cannot be written (its folder is missing or
     // read-only, the disk is full, the file is read-only or cannot be read,
-    // another program held its lock throughout the wait): the file keeps
-    // its old bytes, and the copy keeps the change, so that it is still
-    // read back and is made in the file by the next write that succeeds.
+    // it would grow past 64 MiB, another program held its lock throughout
+    // the wait): the file keeps its old bytes, and the copy keeps the
+    // change, so that it is still read back, and it waits: the next flush,
+    // write or end tries it again, as do put() and the file layer's uses
+    // spaced as for a held lock, so that it is made as soon as the file can
+    // be written.
     bool write(const std::string& section, const std::string& key, const std::string& value);
     // Sets a key as write() does, and writes the file at once only when
     // the process last wrote it a second ago or more, or never. Otherwise the
@@ -127,10 +135,10 @@ public:
     // written or they wait for the lock. One that fails is as a write()
     // that fails.
     bool flush();
-    // Writes the changes that wait and tries once more those that a failed
-    // write left, waiting two seconds in all for another program's lock:
-    // the program's end. False when they could not be written, the reason
-    // in writeFailure() ("another program kept it locked").
+    // Writes the changes that wait, waiting two seconds in all for another
+    // program's lock: the program's end. False when they could not be
+    // written, the reason in writeFailure() ("another program kept it
+    // locked").
     bool finish();
     // Why the last write of this copy's changes that failed did
     // ("Permission denied", "No space left on device"); empty before any

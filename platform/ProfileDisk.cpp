@@ -22,9 +22,6 @@ namespace {
 const int maxLinks = 5;
 // Times a name may change under a look or a read before it is given up.
 const int maxChanges = 3;
-// The largest settings file read: a bigger one is no settings file, and
-// reading it whole could exhaust the memory.
-const int64_t maxBytes = int64_t(64) << 20;
 // Syncs of settings files are at least this far apart within the process:
 // a loop of writes pays for about ten syncs a second rather than one each,
 // and its renames rely on the file system writing a file that replaces
@@ -46,6 +43,19 @@ std::string lockName(const std::string& base) { return base + ".lock"; }
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Why what is at the lock's name cannot serve as the lock.
+std::string brokenLock(const std::string& name, const struct stat& st, int error)
+{
+    const std::string lock = "its lock \"" + name + "\" ";
+    if (S_ISLNK(st.st_mode))
+        return lock + "is a symbolic link";
+    if (S_ISDIR(st.st_mode))
+        return lock + "is a folder";
+    if (!S_ISREG(st.st_mode))
+        return lock + "is not a plain file";
+    return lock + "cannot be opened: " + std::strerror(error);
+}
+
 } // namespace
 
 bool Stamp::sameVersion(const Stamp& o) const
@@ -64,6 +74,7 @@ Stamp stampOf(const struct ::stat& st)
     s.modified = nanoseconds(st.st_mtim);
     s.changed = nanoseconds(st.st_ctim);
     s.mode = uint32_t(st.st_mode);
+    s.group = uint32_t(st.st_gid);
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     s.racy = nanoseconds(now) < std::max(s.modified, s.changed) + racyWindow(st);
@@ -192,23 +203,31 @@ FileLock::Taken FileLock::take(const std::string& file, Clock::time_point deadli
         dir = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return failed(std::strerror(errno));
+    // A flock needs the lock file open for reading only: whoever may read
+    // it can take the lock.
     const std::string name = lockName(base);
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    lock = openat(dir, name.c_str(), O_RDWR | O_CREAT | flags, 0666);
-    // Another user's lock file is locked for reading: a flock needs no more.
-    if (lock < 0 && errno == EACCES) {
-        lock = openat(dir, name.c_str(), O_RDONLY | flags);
-        if (lock < 0 && errno == ENOENT)
-            errno = EACCES;
-    }
+    lock = openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     struct stat st;
-    if (lock < 0 && errno == ELOOP)
-        return failed("its lock \"" + name + "\" is a symbolic link");
-    if (lock < 0 || fstat(lock, &st) != 0)
-        return failed(std::strerror(errno));
-    if (!S_ISREG(st.st_mode))
-        return failed("its lock \"" + name + "\" is not a plain file");
-    std::chrono::microseconds pause(100);
+    const bool opened = lock >= 0 && fstat(lock, &st) == 0;
+    if (!opened || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        // Nothing there: the folder's own reason (read-only, say).
+        if (!opened && fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return failed(std::strerror(error));
+        return failed(brokenLock(name, st, error));
+    }
+    // Whoever may write the settings file may take its lock, whatever the
+    // umask of the program that made it: the lock file, empty, is readable
+    // by all (its maker sees to it, also for one made before).
+    if (st.st_uid == geteuid() && (st.st_mode & 0444) != 0444)
+        fchmod(lock, (st.st_mode & 07777) | 0444);
+    // A waiter looks again every tenth of a millisecond: among writers
+    // that take the lock in turn it is free for moments only, as the one
+    // letting it go takes it again at its next write, and a waiter that
+    // looks seldom misses them for seconds. (A blocking flock does no
+    // better: all its waiters are woken to race the one that let go, which
+    // mostly wins.) A wait of the whole two seconds costs about half a
+    // second of processor time.
     for (;;) {
         if (flock(lock, LOCK_EX | LOCK_NB) == 0)
             return Taken::YES;
@@ -222,13 +241,11 @@ FileLock::Taken FileLock::take(const std::string& file, Clock::time_point deadli
             continue;
         if (refused != EWOULDBLOCK)
             return failed(std::strerror(refused));
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline) {
+        if (Clock::now() >= deadline) {
             release();
             return Taken::HELD_ELSEWHERE;
         }
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 
@@ -257,28 +274,42 @@ bool NewVersion::fail(int error)
     return false;
 }
 
-bool NewVersion::make()
+bool NewVersion::make(const Stamp& replaced)
 {
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const mode_t made = replaced.present ? mode_t(replaced.mode & 0777) : 0666;
     if (ownName) {
         static std::atomic<unsigned> serial{0};
         static const unsigned salt = std::random_device()();
         for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
             name = lock.name() + ".tmp." + std::to_string(long(getpid())) + "." + std::to_string(salt ^ ++serial);
-            fd = openat(lock.folder(), name.c_str(), flags, 0666);
+            fd = openat(lock.folder(), name.c_str(), flags, made);
             if (fd < 0 && errno != EEXIST)
                 return fail(errno);
         }
-        return fd >= 0 || fail(EEXIST);
+        if (fd < 0)
+            return fail(EEXIST);
+    } else {
+        name = lock.name() + ".tmp";
+        if (unlinkat(lock.folder(), name.c_str(), 0) != 0 && errno != ENOENT)
+            return fail(errno);
+        fd = openat(lock.folder(), name.c_str(), flags, made);
+        if (fd < 0)
+            return fail(errno);
     }
-    name = lock.name() + ".tmp";
-    if (unlinkat(lock.folder(), name.c_str(), 0) != 0 && errno != ENOENT)
-        return fail(errno);
-    fd = openat(lock.folder(), name.c_str(), flags, 0666);
-    return fd >= 0 || fail(errno);
+    if (!replaced.present)
+        return true;
+    mode = int(replaced.mode & 07777);
+    // Still empty: what its group may read is settled before any byte.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_gid != replaced.group && fchown(fd, uid_t(-1), gid_t(replaced.group)) != 0) {
+        mode &= ~070;
+        fchmod(fd, st.st_mode & mode_t(mode) & 07777);
+    }
+    return true;
 }
 
-bool NewVersion::write(const std::string& bytes, const Stamp& replaced)
+bool NewVersion::write(const std::string& bytes)
 {
     for (size_t written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -289,8 +320,9 @@ bool NewVersion::write(const std::string& bytes, const Stamp& replaced)
         else if (errno != EINTR)
             return fail(errno);
     }
-    if (replaced.present)
-        fchmod(fd, mode_t(replaced.mode & 07777));
+    // The umask may have narrowed what the file had.
+    if (mode >= 0)
+        fchmod(fd, mode_t(mode));
     return true;
 }
 

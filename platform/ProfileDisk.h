@@ -15,12 +15,16 @@ namespace profiledisk {
 
 using Clock = std::chrono::steady_clock;
 
+// The largest settings file read or written: a bigger one is no settings
+// file, and reading it whole could exhaust the memory.
+const int64_t maxBytes = int64_t(64) << 20;
+
 // What tells one version of a file from another.
 struct Stamp {
     bool present = false;
     uint64_t device = 0, inode = 0;
     int64_t size = 0, modified = 0, changed = 0; // times in nanoseconds
-    uint32_t mode = 0;
+    uint32_t mode = 0, group = 0;
     // Taken so soon after the file's last change that a later change could
     // leave it the same: where times count whole seconds (or a clock tick)
     // and a replaced file's inode number comes back at once, another
@@ -61,8 +65,9 @@ Read readFile(int folder, const std::string& name, const Place& place, std::stri
 // this way takes in turn: a flock of "name.lock" beside it. The lock file
 // is made once and never renamed or removed, so that every writer waits on
 // the one file its holder has; a flock ends with the process that holds
-// it, so a crash keeps nothing locked. The holder alone makes, renames and
-// removes the new version at "name.tmp".
+// it, so a crash keeps nothing locked. Whoever may write the settings file
+// may take the lock. The holder alone makes, renames and removes the new
+// version at "name.tmp".
 class FileLock {
 public:
     enum class Taken {
@@ -111,10 +116,13 @@ public:
     // Makes the file anew. What is at "name.tmp" under the lock was left by
     // a crash or put there by a program that takes no lock: it is removed,
     // never opened, and the file is created where nothing is (so nothing
-    // is written through a link that comes meanwhile).
-    bool make();
-    // Writes `bytes`, with the permissions of the file it replaces.
-    bool write(const std::string& bytes, const Stamp& replaced);
+    // is written through a link that comes meanwhile). It is made with the
+    // group and permissions of `replaced` (or narrower, by the umask or
+    // without group bits when the group cannot be had), so that nobody who
+    // may not read the file reads it in the new version.
+    bool make(const Stamp& replaced);
+    // Writes `bytes`, then gives the file the permissions it is to have.
+    bool write(const std::string& bytes);
     // Renames it over the file. True when what the rename put in place was
     // this file, `stamp` then the version it is. Else `replaced` tells
     // whether another program's file is there instead: it replaced the
@@ -134,6 +142,7 @@ private:
     const bool ownName;
     std::string name;
     int fd = -1;
+    int mode = -1; // the permissions to have; -1: as made
     bool done = false;
 };
 

@@ -40,6 +40,28 @@ bool keyOf(const std::string& line, std::string& key, std::string& value)
 
 } // namespace
 
+std::string ProfileText::oneLine(const std::string& s) { return s.substr(0, s.find_first_of("\r\n")); }
+
+bool ProfileText::heldNames(std::string& section, std::string& key)
+{
+    // Cut at a line break or at `stop`, then trimmed; a name that is so
+    // already (most are) stays as it is.
+    auto hold = [](std::string& name, char stop) {
+        size_t end = 0, begin = 0;
+        while (end < name.size() && name[end] != '\r' && name[end] != '\n' && name[end] != stop)
+            ++end;
+        while (begin < end && (name[begin] == ' ' || name[begin] == '\t'))
+            ++begin;
+        while (end > begin && (name[end - 1] == ' ' || name[end - 1] == '\t'))
+            --end;
+        if (begin != 0 || end != name.size())
+            name = name.substr(begin, end - begin);
+    };
+    hold(section, ']');
+    hold(key, '=');
+    return key.empty() || (key[0] != ';' && key[0] != '[');
+}
+
 void ProfileText::parse(const std::string& bytes)
 {
     lines.clear();
@@ -66,11 +88,8 @@ void ProfileText::parse(const std::string& bytes)
 
 std::string ProfileText::render() const
 {
-    size_t size = 0;
-    for (const Line& l : lines)
-        size += l.text.size() + l.end.size();
     std::string bytes;
-    bytes.reserve(size);
+    bytes.reserve(length);
     for (const Line& l : lines)
         bytes.append(l.text).append(l.end);
     return bytes;
@@ -79,8 +98,10 @@ std::string ProfileText::render() const
 void ProfileText::index()
 {
     sections.clear();
+    length = 0;
     Section* current = nullptr;
     for (size_t i = 0; i < lines.size(); ++i) {
+        length += lines[i].text.size() + lines[i].end.size();
         std::string name, key, value;
         if (sectionOf(lines[i].text, name)) {
             auto added = sections.emplace(upperCp1250(name), Section{i, {}});
@@ -96,8 +117,10 @@ void ProfileText::index()
     }
 }
 
-bool ProfileText::find(const std::string& section, const std::string& key, std::string& value) const
+bool ProfileText::find(std::string section, std::string key, std::string& value) const
 {
+    if (!heldNames(section, key))
+        return false;
     auto s = sections.find(upperCp1250(section));
     if (s == sections.end())
         return false;
@@ -121,6 +144,7 @@ bool ProfileText::set(const std::string& section, const std::string& key, const 
             Line& line = lines[k->second];
             if (line.text == text)
                 return false;
+            length += text.size() - line.text.size();
             line.text = text;
             return true;
         }

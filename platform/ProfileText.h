@@ -13,14 +13,27 @@ namespace platform {
 
 class ProfileText {
 public:
+    // A value or name ends at its first line break: what follows a CR or
+    // LF would otherwise become lines of the file of its own (another
+    // section, a key the title never set).
+    static std::string oneLine(const std::string& s);
+    // The names as a line of the file gives them back, the one rule for a
+    // write and a read: cut at a line break, and, as the file is read, a
+    // section at its first ']' and a key at its first '=', both trimmed.
+    // False for a key that would begin a comment or a section line (';',
+    // '['): the file cannot hold it.
+    static bool heldNames(std::string& section, std::string& key);
+
     void parse(const std::string& bytes);
-    // The value of a key, without its quotes; false when missing.
-    bool find(const std::string& section, const std::string& key, std::string& value) const;
+    // The value of a key, without its quotes; false when missing. The
+    // names are taken as heldNames() gives them.
+    bool find(std::string section, std::string key, std::string& value) const;
     // Puts the line `text` ("key=value") for the key, replacing its line or
     // adding it at the end of its section; a missing section is added at
     // the end. New lines end in CR LF. False when the line was there already.
     bool set(const std::string& section, const std::string& key, const std::string& text);
     std::string render() const;
+    size_t size() const { return length; } // of what render() gives
 
 private:
     struct Line {
@@ -39,6 +52,7 @@ private:
 
     std::vector<Line> lines;
     std::unordered_map<std::string, Section> sections;
+    size_t length = 0;
 };
 
 } // namespace platform

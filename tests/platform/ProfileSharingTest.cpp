@@ -194,21 +194,109 @@ TEST_F(ProfileSharingTest, TheEndWaitsForAnotherProgramsLock)
     }
 }
 
+// Writers that take the lock in turn leave it free for moments only, each
+// taking it again at its next write: here another program keeps it
+// through the first 300 looks of a waiting write, and lets it go only
+// then. A write made now, and the end, look often enough to get it within
+// their wait (a waiter that slept up to 10 ms between looks would give up
+// first).
+TEST_F(ProfileSharingTest, AWaitingWriteLooksOftenEnoughForALockFreeForMomentsOnly)
+{
+    for (bool atTheEnd : {false, true}) {
+        SCOPED_TRACE(atTheEnd ? "finish()" : "write()");
+        platform::ProfileFile file(ini);
+        auto held = std::make_unique<HeldSettingsLock>(tmp.file("game.ini"));
+        ASSERT_TRUE(held->held());
+        seams::Clear clear;
+        int refused = 0;
+        seams::onFlock = [&](int fd, int operation) {
+            const int result = seams::realFlock(fd, operation);
+            const int error = errno;
+            if (result != 0 && ++refused == 300)
+                held.reset();
+            errno = error;
+            return result;
+        };
+        const std::string volume = atTheEnd ? "2" : "1";
+        if (atTheEnd) {
+            ASSERT_TRUE(file.put("Main", "Volume", volume));
+            EXPECT_TRUE(file.finish()) << file.writeFailure();
+        } else {
+            EXPECT_TRUE(file.write("Main", "Volume", volume)) << file.writeFailure();
+        }
+        EXPECT_EQ(refused, 300);
+        EXPECT_NE(tmp.read("game.ini").find("Volume=" + volume + "\r\n"), std::string::npos);
+    }
+}
+
+// A player whose umask keeps his files to himself (077) makes the lock file
+// at his first write; another player who may write the settings file (here
+// one that all may write, in a folder all may pass) takes the lock all the
+// same and writes.
+TEST_F(ProfileSharingTest, ALockFileMadeUnderAPrivateUmaskServesEveryoneWhoMayWriteTheFile)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a second user to write after the first can be had as root only";
+    const std::string closed = profiletest::openToOthers(tmp.path(), 0777);
+    if (!closed.empty())
+        GTEST_SKIP() << closed << " cannot be passed by another user";
+    ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), 0666), 0);
+    const mode_t umaskBefore = umask(077);
+    const bool written = platform::writeProfileString(ini, "Main", "Volume", "1");
+    umask(umaskBefore);
+    ASSERT_TRUE(written);
+    const std::string said = profiletest::asAnotherUser([this] {
+        platform::ProfileFile file(ini);
+        return file.write("Main", "Volume", "2") ? std::string() : "the write failed: " + file.writeFailure();
+    });
+    EXPECT_EQ(said, "");
+    EXPECT_NE(tmp.read("game.ini").find("Volume=2\r\n"), std::string::npos);
+}
+
+// Something at the lock's name that cannot serve as the lock fails every
+// write with a reason that names the lock.
+TEST_F(ProfileSharingTest, ABrokenLockIsNamedInTheReason)
+{
+    const std::string before = tmp.read("game.ini"), lock = tmp.file("game.ini.lock");
+    struct Case {
+        const char* what;
+        std::function<int()> make;
+        const char* why;
+    } cases[] = {
+        {"a folder", [&] { return mkdir(lock.c_str(), 0755); }, "is a folder"},
+        {"a link that leads nowhere", [&] { return symlink("nowhere", lock.c_str()); }, "is a symbolic link"},
+        {"another user's link to a file",
+         [&] {
+             return symlink("game.ini", lock.c_str()) ||
+                    (geteuid() == 0 && lchown(lock.c_str(), profiletest::otherUser, profiletest::otherUser));
+         },
+         "is a symbolic link"},
+        {"a pipe", [&] { return mkfifo(lock.c_str(), 0644); }, "is not a plain file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.make(), 0);
+        {
+            platform::ProfileFile file(ini);
+            EXPECT_FALSE(file.write("Main", "Volume", "1"));
+            EXPECT_EQ(file.writeFailure(), std::string("its lock \"game.ini.lock\" ") + c.why);
+        }
+        EXPECT_EQ(tmp.read("game.ini"), before);
+        ASSERT_EQ(std::remove(lock.c_str()), 0);
+    }
+}
+
 // A temporary at the name that this user may not remove (left by another
 // user in a folder this one may not write): the write fails at once with
-// the reason, whatever it is, rather than trying again for seconds.
+// the reason, whatever it is, rather than trying again until its deadline
+// (its removal is tried once).
 TEST_F(ProfileSharingTest, ATemporaryThatCannotBeRemovedFailsTheWriteAtOnce)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "another user's temporary can be made by root only";
-    ASSERT_EQ(chmod(tmp.path().c_str(), 0755), 0);
-    for (std::string up = tmp.path(); up.size() > 1; up = up.substr(0, up.rfind('/'))) {
-        struct stat st;
-        if (stat(up.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
-            GTEST_SKIP() << up << " cannot be passed by another user";
-        if (up.rfind('/') == 0)
-            break;
-    }
+    const std::string closed = profiletest::openToOthers(tmp.path(), 0755);
+    if (!closed.empty())
+        GTEST_SKIP() << closed << " cannot be passed by another user";
     // The lock is there, and the file may be written by all.
     ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", "0"));
     ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), 0666), 0);
@@ -226,14 +314,19 @@ TEST_F(ProfileSharingTest, ATemporaryThatCannotBeRemovedFailsTheWriteAtOnce)
         std::remove(temporary.c_str());
         ASSERT_EQ(c.make(), 0);
         const std::string said = profiletest::asAnotherUser([this] {
+            seams::Clear clear;
+            int removals = 0;
+            seams::onUnlinkat = [&](int folder, const char* path, int flags) {
+                removals += seams::nameIn(path) == "game.ini.tmp";
+                return seams::realUnlinkat(folder, path, flags);
+            };
             platform::ProfileFile file(ini);
-            const auto start = Clock::now();
             if (file.write("Main", "Volume", "1"))
                 return std::string("the write succeeded");
             if (file.writeFailure() != "Permission denied")
                 return "the write failed with: " + file.writeFailure();
-            if (Clock::now() - start > std::chrono::seconds(1))
-                return std::string("the write took over a second");
+            if (removals != 1)
+                return "the temporary's removal was tried " + std::to_string(removals) + " times";
             return std::string();
         });
         EXPECT_EQ(said, "");
@@ -285,27 +378,67 @@ TEST_F(ProfileSharingTest, WithoutLocksTwoWritersKeepTheKeysNeitherChanged)
 
 // A write that fails after taking the lock (a full disk; here a file size
 // limit) rolls back once, its own temporary only: a file that another
-// writer makes at that name once it is removed stays.
+// writer makes at that name once it is removed stays, and so does one that
+// another program renames over the temporary before the rollback.
 TEST_F(ProfileSharingTest, AFailedWriteRemovesItsOwnTemporaryOnly)
 {
-    const std::string before = tmp.read("game.ini");
+    const std::string before = tmp.read("game.ini"), temporary = tmp.file("game.ini.tmp");
+    for (bool beforeTheRollback : {false, true}) {
+        SCOPED_TRACE(beforeTheRollback ? "put there before the rollback" : "made there after it");
+        tmp.write("game.ini", before);
+        seams::Clear clear;
+        int removed = 0, planted = 0;
+        seams::onUnlinkat = [&](int folder, const char* path, int flags) {
+            const int result = seams::realUnlinkat(folder, path, flags);
+            if (result == 0 && seams::nameIn(path) == "game.ini.tmp" && ++removed == 1 && !beforeTheRollback)
+                testsupport::writeFile(temporary, "new");
+            return result;
+        };
+        seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+            const int fd = seams::realOpenat(folder, path, flags, mode);
+            if (beforeTheRollback && fd >= 0 && (flags & O_CREAT) && seams::nameIn(path) == "game.ini.tmp" &&
+                ++planted == 1) {
+                testsupport::writeFile(tmp.file("other"), "new");
+                EXPECT_EQ(std::rename(tmp.file("other").c_str(), temporary.c_str()), 0);
+            }
+            return fd;
+        };
+        platform::ProfileFile file(ini);
+        {
+            testsupport::FileSizeLimit limit(4);
+            EXPECT_FALSE(file.write("Main", "Volume", "99"));
+        }
+        EXPECT_EQ(file.writeFailure(), std::strerror(EFBIG));
+        EXPECT_EQ(removed, beforeTheRollback ? 0 : 1);
+        EXPECT_EQ(planted, beforeTheRollback ? 1 : 0);
+        EXPECT_EQ(tmp.read("game.ini.tmp"), "new");
+        EXPECT_EQ(tmp.read("game.ini"), before);
+    }
+}
+
+// Another name of a file (a hard link) put at the temporary's name between
+// its removal and its making, by a program that takes no lock, is not
+// written through: the write fails, the file keeps its bytes, and the next
+// flush makes the change.
+TEST_F(ProfileSharingTest, AHardLinkPutAtTheTemporaryAsItIsMadeIsNotWrittenThrough)
+{
+    tmp.write("elsewhere.txt", "not settings");
     seams::Clear clear;
-    int removed = 0;
-    seams::onUnlinkat = [&](int folder, const char* path, int flags) {
-        const int result = seams::realUnlinkat(folder, path, flags);
-        if (result == 0 && seams::nameIn(path) == "game.ini.tmp" && ++removed == 1)
-            testsupport::writeFile(tmp.file("game.ini.tmp"), "new");
-        return result;
+    int planted = 0;
+    seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+        if ((flags & O_CREAT) && seams::nameIn(path) == "game.ini.tmp" && ++planted == 1) {
+            EXPECT_EQ(link(tmp.file("elsewhere.txt").c_str(), tmp.file("game.ini.tmp").c_str()), 0);
+        }
+        return seams::realOpenat(folder, path, flags, mode);
     };
     platform::ProfileFile file(ini);
-    {
-        testsupport::FileSizeLimit limit(4);
-        EXPECT_FALSE(file.write("Main", "Volume", "99"));
-    }
-    EXPECT_EQ(file.writeFailure(), std::strerror(EFBIG));
-    EXPECT_EQ(removed, 1);
-    EXPECT_EQ(tmp.read("game.ini.tmp"), "new");
-    EXPECT_EQ(tmp.read("game.ini"), before);
+    EXPECT_FALSE(file.write("Main", "Volume", "5"));
+    EXPECT_EQ(planted, 1);
+    EXPECT_EQ(file.writeFailure(), std::strerror(EEXIST));
+    EXPECT_EQ(tmp.read("elsewhere.txt"), "not settings");
+    EXPECT_TRUE(file.flush()) << file.writeFailure();
+    EXPECT_NE(tmp.read("game.ini").find("Volume=5\r\n"), std::string::npos);
+    EXPECT_EQ(tmp.read("elsewhere.txt"), "not settings");
 }
 
 // Where a stamp cannot tell two versions apart (the stat calls made to
@@ -507,9 +640,11 @@ TEST_F(ProfileSharingTest, ManyProgramsOneFailingOneMovingTheFileLoseNoKey)
         untouched += "K" + std::to_string(k) + "=" + std::to_string(k * 7) + "\r\n";
     const std::string file = tmp.file("game.ini"), aside = tmp.file("aside.ini");
     tmp.write("game.ini", untouched + "[Main]\r\n");
-    const auto until = Clock::now() + std::chrono::seconds(2);
     auto allKept = [&](const std::string& bytes) { return bytes.find(untouched) != std::string::npos; };
     profiletest::allAtOnce(6, [&](int w) {
+        // Two seconds from its own start: on a loaded machine a program may
+        // start late.
+        const auto until = Clock::now() + std::chrono::seconds(2);
         if (w < 4) {
             // The writers; the fourth may write no more than 16 bytes.
             if (w == 3) {
@@ -520,9 +655,10 @@ TEST_F(ProfileSharingTest, ManyProgramsOneFailingOneMovingTheFileLoseNoKey)
             }
             platform::ProfileFile settings(ini);
             int i = 0, failed = 0;
-            while (Clock::now() < until)
+            do {
                 if (!settings.write("Main", "W" + std::to_string(w), std::to_string(++i)) && ++failed && w != 3)
                     std::fprintf(stderr, "write %d of writer %d failed: %s\n", i, w, settings.writeFailure().c_str());
+            } while (Clock::now() < until);
             testsupport::writeFile(tmp.file("last" + std::to_string(w)), std::to_string(i));
             return failed == (w == 3 ? i : 0);
         }

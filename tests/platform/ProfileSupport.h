@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -64,6 +65,20 @@ inline std::string asAnotherUser(const std::function<std::string()>& check)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child ended with " + std::to_string(status);
+}
+
+// Opens `folder` to every user; the folder above it that another user
+// cannot pass, or "" when every one can be passed.
+inline std::string openToOthers(const std::string& folder, mode_t mode)
+{
+    if (chmod(folder.c_str(), mode) != 0)
+        return folder;
+    for (std::string up = folder.substr(0, folder.rfind('/')); up.size() > 1; up = up.substr(0, up.rfind('/'))) {
+        struct stat st;
+        if (stat(up.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return up;
+    }
+    return "";
 }
 
 // Forks `count` programs that each run `work` (told which it is) once the

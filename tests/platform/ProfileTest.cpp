@@ -1,7 +1,9 @@
 #include "ProfileSupport.h"
 #include "SystemCallSeams.h"
+#include "support/ChildProgram.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -182,6 +184,51 @@ TEST_F(ProfileTest, ALineBreakInAWriteIsCutThere)
     }
 }
 
+// A section or key that a line of the file cannot give back as it is
+// (blanks around it, an '=' in a key, a ']' in a section) is taken as the
+// line gives it back, by a write and a read alike: 200 writes add no line
+// after the first, and a read gives the last value, by the name written
+// and by the name in the file. A key that would begin a comment or a
+// section line cannot be held at all: its write is none.
+TEST_F(ProfileTest, ANameTheFileCannotHoldAsItIsIsTakenAsTheFileGivesItBack)
+{
+    const std::string original = tmp.read("game.ini");
+    auto lines = [&] {
+        const std::string bytes = tmp.read("game.ini");
+        return std::count(bytes.begin(), bytes.end(), '\n');
+    };
+    struct Case {
+        std::string section, key, heldSection, heldKey;
+    } cases[] = {
+        {"Main", " A", "Main", "A"},
+        {"Main", "B=C", "Main", "B"},
+        {"S]X", "k", "S", "k"},
+        {" Other\t", "last ", "Other", "last"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.section + "|" + c.key));
+        tmp.write("game.ini", original);
+        {
+            platform::ProfileFile file(ini);
+            ASSERT_TRUE(file.write(c.section, c.key, "1"));
+            const auto written = lines();
+            for (int i = 2; i <= 200; ++i)
+                ASSERT_TRUE(file.write(c.section, c.key, std::to_string(i)));
+            EXPECT_EQ(lines(), written);
+            EXPECT_EQ(file.readString(c.section, c.key, "-"), "200");
+        }
+        EXPECT_EQ(platform::readProfileString(ini, c.section, c.key, "-"), "200");
+        EXPECT_EQ(platform::readProfileString(ini, c.heldSection, c.heldKey, "-"), "200");
+    }
+    for (const char* key : {";A", "[A", " ;A"}) {
+        SCOPED_TRACE(key);
+        tmp.write("game.ini", original);
+        EXPECT_FALSE(platform::writeProfileString(ini, "Main", key, "1"));
+        EXPECT_EQ(tmp.read("game.ini"), original);
+        EXPECT_EQ(platform::readProfileString(ini, "Main", key, "-"), "-");
+    }
+}
+
 // A write that cannot finish leaves the old bytes and no temporary; the
 // copy keeps the change, and the next write that succeeds makes it in the
 // file, also when another program wrote the file meanwhile, or the copy's
@@ -215,6 +262,118 @@ TEST_F(ProfileTest, AFailedWriteKeepsTheOldFileAndTheValue)
     EXPECT_FALSE(platform::writeProfileString("T:\\folder.ini", "S", "k", "v"));
 }
 
+// A change that a failed write left waits, and later flushes, or uses of
+// files (those at most one a 10 ms, as tries of a held lock), try it
+// again with no new change, until the file can be written: once the disk
+// has room again (here a file size limit ends), or the folder at the
+// file's name has gone.
+TEST_F(ProfileTest, AChangeAFailedWriteLeftReachesTheFileOnceItCanBeWritten)
+{
+    const std::string name = tmp.file("game.ini");
+    std::unique_ptr<testsupport::FileSizeLimit> limit;
+    struct Kind {
+        const char* what;
+        std::function<void()> fail, heal;
+    } kinds[] = {
+        {"a full disk", [&] { limit = std::make_unique<testsupport::FileSizeLimit>(4); }, [&] { limit.reset(); }},
+        {"a folder at its name",
+         [&] {
+             ASSERT_EQ(std::remove(name.c_str()), 0);
+             ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+         },
+         [&] {
+             ASSERT_EQ(std::remove(name.c_str()), 0);
+             tmp.write("game.ini", "[Main]\r\nx=9\r\n");
+         }},
+    };
+    struct Try {
+        const char* what;
+        std::function<void(platform::ProfileFile&)> again;
+        bool spaced;
+    } tries[] = {
+        {"flush()", [](platform::ProfileFile& file) { file.flush(); }, false},
+        {"a file's use",
+         [](platform::ProfileFile&) {
+             std::FILE* other = platform::openFile("T:\\other.txt", "wb");
+             ASSERT_NE(other, nullptr);
+             std::fclose(other);
+         },
+         true},
+    };
+    for (const Kind& k : kinds) {
+        for (const Try& t : tries) {
+            SCOPED_TRACE(std::string(k.what) + ", " + t.what);
+            tmp.write("game.ini", "[Main]\r\nx=9\r\n");
+            platform::ProfileFile file(ini);
+            k.fail();
+            EXPECT_FALSE(file.put("Main", "Volume", "7"));
+            seams::Clear clear;
+            int looks = 0;
+            seams::onFlock = [&](int fd, int operation) {
+                ++looks;
+                return seams::realFlock(fd, operation);
+            };
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < 50; ++i)
+                t.again(file);
+            const auto spent = std::chrono::steady_clock::now() - start;
+            if (t.spaced) {
+                EXPECT_LE(looks, 1 + spent / std::chrono::milliseconds(10));
+            } else {
+                EXPECT_EQ(looks, 50);
+            }
+            k.heal();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
+            while (tmp.read("game.ini") != "[Main]\r\nx=9\r\nVolume=7\r\n") {
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no later try wrote it";
+                t.again(file);
+            }
+        }
+    }
+}
+
+// A write that would make the file larger than the 64 MiB that a read
+// takes fails with that reason and leaves the file as it was; the copy
+// keeps the change, and a write that makes room for it makes it.
+TEST_F(ProfileTest, AWriteThatWouldPassTheSizeLimitFailsAndLeavesTheFile)
+{
+    // Keys of 64 KiB lines after a comment that brings the file to 4
+    // bytes short of the limit.
+    const size_t size = (size_t(64) << 20) - 4, line = 65536;
+    std::string big = "[S]\r\n" + std::string((size - 5) % line - 2, ';') + "\r\n";
+    big.reserve(size);
+    std::string keyLine = "k000000=" + std::string(line - 10, 'x') + "\r\n";
+    for (size_t k = 0; big.size() < size; ++k) {
+        std::snprintf(&keyLine[1], 7, "%06zu", k);
+        keyLine[7] = '=';
+        big += keyLine;
+    }
+    ASSERT_EQ(big.size(), size);
+    tmp.write("game.ini", big);
+    big.clear();
+    struct stat before, after;
+    ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &before), 0);
+    platform::ProfileFile file(ini);
+    EXPECT_FALSE(file.write("S", "more", "1")); // 8 bytes more
+    EXPECT_EQ(file.writeFailure(), "it would be larger than 64 MiB");
+    ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(file.readString("S", "more", "-"), "1");
+    ASSERT_TRUE(file.write("S", "k000000", "small")) << file.writeFailure();
+    ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &after), 0);
+    EXPECT_EQ(size_t(after.st_size), size + 8 - (line - 10) + 5);
+    EXPECT_EQ(file.readString("S", "k000000", "-"), "small");
+    // The last line, as the file holds it.
+    std::FILE* f = std::fopen(tmp.file("game.ini").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char last[9] = {};
+    EXPECT_EQ(std::fseek(f, -8, SEEK_END), 0);
+    EXPECT_EQ(std::fread(last, 1, 8, f), 8u);
+    std::fclose(f);
+    EXPECT_STREQ(last, "more=1\r\n");
+}
+
 // The new file keeps the old one's permissions, and a write that changes
 // nothing does not touch the file.
 TEST_F(ProfileTest, TheNewFileKeepsTheOldOnesModeAndAnEqualWriteIsNone)
@@ -227,6 +386,39 @@ TEST_F(ProfileTest, TheNewFileKeepsTheOldOnesModeAndAnEqualWriteIsNone)
     ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", "3"));
     ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// The temporary is made with the settings file's permissions (or
+// narrower) from the start, before any byte is in it: one that another
+// user could open, even empty, would be read once it is written.
+TEST_F(ProfileTest, TheTemporaryIsNoMoreOpenThanTheFile)
+{
+    const bool another = geteuid() == 0 && profiletest::openToOthers(tmp.path(), 0755).empty();
+    const std::string temporary = tmp.file("game.ini.tmp");
+    for (mode_t mode : {0600, 0640}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), mode), 0);
+        seams::Clear clear;
+        int made = 0;
+        seams::onOpenat = [&](int folder, const char* path, int flags, mode_t asked) {
+            const int fd = seams::realOpenat(folder, path, flags, asked);
+            if (fd >= 0 && (flags & O_CREAT) && seams::nameIn(path) == "game.ini.tmp") {
+                ++made;
+                EXPECT_EQ(asked & ~mode & 0777, 0u) << std::oct << asked;
+                const std::string said = !another ? "" : profiletest::asAnotherUser([&] {
+                    const int opened = open(temporary.c_str(), O_RDONLY);
+                    return opened < 0 ? std::string() : "another user opened it";
+                });
+                EXPECT_EQ(said, "");
+            }
+            return fd;
+        };
+        ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", std::to_string(mode)));
+        EXPECT_EQ(made, 1);
+        struct stat st;
+        ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+    }
 }
 
 // What stands at the temporary's name (a link, another name of a file, a
