@@ -298,21 +298,32 @@ Probe probeWayland(const std::string& name, Clock::time_point until, int stop)
 
 bool startVideoOnNamedDisplays(std::string* why, int stop)
 {
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if (chosen && *chosen) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
-            return true;
-        *why = "no window can be made with SDL_VIDEODRIVER=" + std::string(chosen) + ": " + SDL_GetError();
-        return false;
-    }
+    const char* value = std::getenv("SDL_VIDEODRIVER");
+    const std::string chosen = value ? value : "";
     const std::vector<NamedDisplay> named = namedDisplays();
-    if (named.empty()) {
+    if (chosen.empty() && named.empty()) {
         *why = "no window can be made: neither DISPLAY nor WAYLAND_DISPLAY names a display";
         return false;
     }
+    // SDL's list of drivers, which it tries in order: the user's own, else
+    // those of the named displays.
+    std::vector<std::string> drivers;
+    for (size_t at = 0; !chosen.empty() && at <= chosen.size();) {
+        const size_t comma = std::min(chosen.find(',', at), chosen.size());
+        drivers.push_back(chosen.substr(at, comma - at));
+        at = comma + 1;
+    }
+    auto isDriver = [](const char* driver) {
+        return [driver](const std::string& d) { return SDL_strcasecmp(d.c_str(), driver) == 0; };
+    };
+    // Each named display that SDL would connect to is asked first, and the
+    // driver of one that does not answer is taken off the list: SDL's own
+    // connection has no bound.
+    std::vector<const NamedDisplay*> asked;
     std::vector<std::string> reasons;
-    std::string drivers;
     for (const NamedDisplay& d : named) {
+        if (!chosen.empty() && std::none_of(drivers.begin(), drivers.end(), isDriver(d.driver)))
+            continue;
         const Clock::time_point until = Clock::now() + std::chrono::milliseconds(DISPLAY_ANSWER_MS);
         const Probe probe = std::strcmp(d.driver, "x11") == 0 ? probeX(d.name, until, stop)
                                                               : probeWayland(d.name, until, stop);
@@ -320,21 +331,31 @@ bool startVideoOnNamedDisplays(std::string* why, int stop)
             why->clear();
             return false;
         }
+        asked.push_back(&d);
         reasons.push_back(probe.why);
-        if (probe.why.empty())
-            drivers += (drivers.empty() ? "" : ",") + std::string(d.driver);
+        if (chosen.empty() && probe.why.empty())
+            drivers.push_back(d.driver);
+        if (!chosen.empty() && !probe.why.empty())
+            drivers.erase(std::remove_if(drivers.begin(), drivers.end(), isDriver(d.driver)), drivers.end());
     }
+    std::string list;
+    for (const std::string& d : drivers)
+        list += (list.empty() ? "" : ",") + d;
     // Above an SDL_VIDEODRIVER that is set but empty, which SDL would
     // take as "any driver".
-    if (!drivers.empty() && SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE) &&
+    if (!list.empty() && SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, list.c_str(), SDL_HINT_OVERRIDE) &&
         SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
         return true;
+    if (!list.empty() && !chosen.empty()) {
+        *why = "no window can be made with SDL_VIDEODRIVER=" + chosen + ": " + SDL_GetError();
+        return false;
+    }
     why->clear();
-    for (size_t i = 0; i < named.size(); ++i) {
+    for (size_t i = 0; i < asked.size(); ++i) {
         const std::string reason =
             reasons[i].empty() ? std::string("it refused the program; SDL says: ") + SDL_GetError() : reasons[i];
-        *why += (i == 0 ? "the display \"" : ", nor the display \"") + named[i].name + "\" named by " +
-                named[i].variable + (i == 0 ? " cannot be opened (" : " (") + reason + ")";
+        *why += (i == 0 ? "the display \"" : ", nor the display \"") + asked[i]->name + "\" named by " +
+                asked[i]->variable + (i == 0 ? " cannot be opened (" : " (") + reason + ")";
     }
     return false;
 }

@@ -15,8 +15,9 @@ const int DISPLAY_ANSWER_MS = 5000;
 // cookie for the display; Wayland: a sync) and its answer; SDL is given
 // only the drivers of those that answer, so that it never waits on a
 // display that does not. An SDL_VIDEODRIVER that names drivers is the
-// user's own choice and used as it is, unprobed; an empty one counts as
-// unset.
+// user's own choice, and its order kept: its "x11" or "wayland" is asked
+// as above when that display is named, and taken off the list when the
+// display does not answer; an empty one counts as unset.
 //
 // False with *why saying why no window can be made: for each display
 // named, where it was looked for and the system's reason (e.g. ":9 named

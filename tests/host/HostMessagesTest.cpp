@@ -298,6 +298,13 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: the display \"%X\" named by DISPLAY cannot be opened (127.0.0.1, port %D: it took the connection "
          "but gave no answer within 5 s); -nogfx plays the title headless\n",
          1},
+        // The user's own driver for it is asked the same, and passed over.
+        {"a display that never answers, SDL_VIDEODRIVER naming its driver",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-window", "-path", "%T"}, {{"DISPLAY", "%X"}, {"SDL_VIDEODRIVER", "X11"}},
+         "Quarnel: the display \"%X\" named by DISPLAY cannot be opened (127.0.0.1, port %D: it took the connection "
+         "but gave no answer within 5 s); -nogfx plays the title headless\n",
+         1},
         // The line is the program's own alone: the Wayland library is not
         // asked, which would say it first.
         {"a Wayland display without the folder of its socket",
