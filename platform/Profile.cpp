@@ -96,7 +96,6 @@ struct ProfileContent {
     std::vector<Change> changes;
     std::unordered_map<std::string, size_t> changeOf;              // by upper-case section and key
     std::unordered_map<ProfileName*, size_t> changesThrough; // how many of them each name made
-    bool waiting = false;     // to be tried by the next flush or use of a file
     bool lockGivenUp = false; // the last write waited for the lock in vain
     Clock::time_point readAt;    // when its bytes were last read
     Clock::time_point lastWrite; // the clock's start: none yet
@@ -123,9 +122,11 @@ struct Copies {
     std::deque<ProfileName> names;
     std::unordered_map<std::string, ProfileName*> nameOf; // by upper-case engine path
     std::unordered_map<std::string, std::weak_ptr<ProfileContent>> contents; // by folder identity and name
-    // Those holding changes, kept until they are written or their names' last copy ends.
+    // Those holding changes, kept until they are written or their names'
+    // last copy ends: each waits to be tried by the next flush or use of a
+    // file.
     std::vector<std::shared_ptr<ProfileContent>> changed;
-    std::atomic<size_t> waiting{0}; // how many of them wait, read without the lock
+    std::atomic<size_t> waiting{0}; // changed.size(), read without the lock
 };
 
 Copies& copies()
@@ -136,34 +137,24 @@ Copies& copies()
 
 using CopiesLock = std::lock_guard<std::recursive_timed_mutex>;
 
-void setWaiting(ProfileContent& c, bool on)
-{
-    if (c.waiting == on)
-        return;
-    c.waiting = on;
-    if (on)
-        ++copies().waiting;
-    else
-        --copies().waiting;
-}
-
 // Keeps a content with changes alive until they are written or dropped.
 void holdChanges(const std::shared_ptr<ProfileContent>& c)
 {
     std::vector<std::shared_ptr<ProfileContent>>& changed = copies().changed;
     if (std::find(changed.begin(), changed.end(), c) == changed.end())
         changed.push_back(c);
+    copies().waiting = changed.size();
 }
 
 void letGoIfDone(ProfileContent& c)
 {
     if (!c.changes.empty())
         return;
-    setWaiting(c, false);
     std::vector<std::shared_ptr<ProfileContent>>& changed = copies().changed;
     changed.erase(std::remove_if(changed.begin(), changed.end(),
                                  [&c](const std::shared_ptr<ProfileContent>& p) { return p.get() == &c; }),
                   changed.end());
+    copies().waiting = changed.size();
 }
 
 // One content a file: two names of one file (a link and its target, two
@@ -199,7 +190,6 @@ void moveChanges(ProfileContent& from, const std::shared_ptr<ProfileContent>& to
         to->pending = to->text.set(c.section, c.key, c.text) || to->pending;
     }
     holdChanges(to);
-    setWaiting(*to, true);
     letGoIfDone(from);
 }
 
@@ -577,7 +567,6 @@ bool ProfileFile::change(const std::string& section, const std::string& key, con
     if (differs || !fileHoldsIt) {
         c.keep(Change{sectionName, keyName, text, name});
         holdChanges(content);
-        setWaiting(c, true);
     }
     c.pending = differs || c.pending;
     if (c.changes.empty())
@@ -635,8 +624,7 @@ void writeWaitingProfiles()
     // Each is tried once: one whose lock another program holds waits on.
     const std::vector<std::shared_ptr<ProfileContent>> changed = copies().changed;
     for (const std::shared_ptr<ProfileContent>& c : changed)
-        if (c->waiting)
-            attempt(c, WriteAttempt::tryOnceSpaced());
+        attempt(c, WriteAttempt::tryOnceSpaced());
 }
 
 bool writeWaitingProfiles(std::chrono::milliseconds patience)
@@ -648,8 +636,7 @@ bool writeWaitingProfiles(std::chrono::milliseconds patience)
     const WriteAttempt how = WriteAttempt::waitUntil(deadline);
     const std::vector<std::shared_ptr<ProfileContent>> changed = copies().changed;
     for (const std::shared_ptr<ProfileContent>& c : changed)
-        if (c->waiting)
-            attempt(c, how);
+        attempt(c, how);
     return true;
 }
 
