@@ -267,7 +267,7 @@ Outcome writeLocked(ProfileContent& c, Clock::time_point deadline, std::string& 
             return Outcome::FAILED;
         }
         FileLock lock;
-        const FileLock::Taken taken = lock.take(place.file, deadline);
+        const FileLock::Taken taken = lock.take(place.file, place.stamp, deadline);
         if (taken == FileLock::Taken::HELD_ELSEWHERE)
             return Outcome::LOCK_HELD;
         if (taken == FileLock::Taken::FAILED) {

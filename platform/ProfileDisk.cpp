@@ -7,8 +7,11 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -40,6 +43,66 @@ int64_t racyWindow(const struct stat& st)
 }
 
 std::string lockName(const std::string& base) { return base + ".lock"; }
+
+// How long a waiter for the lock sleeps at most between two looks.
+const Clock::duration maxLookSpacing = std::chrono::milliseconds(1);
+// Between two looks where nothing tells it that the lock was let go.
+const Clock::duration blindLookSpacing = std::chrono::microseconds(100);
+
+// Wakes a waiter for the lock as soon as its holder lets go of it: among
+// writers that take the lock in turn it is free for moments only, as the
+// one letting it go takes it again at its next write, and a waiter that
+// looks seldom misses them for seconds. Its holder closes the lock file
+// then, which inotify tells at once. Where nothing tells it (no inotify;
+// a holder on another machine of a network file system), the waiter
+// looks every tenth of a millisecond, as often as it must to get it in
+// its turn; else every millisecond, so that a wait of two seconds for a
+// holder that keeps it costs little processor time.
+class LockWatch {
+public:
+    LockWatch() = default;
+    ~LockWatch()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    LockWatch(const LockWatch&) = delete;
+    LockWatch& operator=(const LockWatch&) = delete;
+
+    // Sleeps until the lock file `lock` is closed by someone, at most
+    // `most`.
+    void wait(int lock, Clock::duration most)
+    {
+        if (!watching) {
+            watching = true;
+            fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            const std::string path = "/proc/self/fd/" + std::to_string(lock);
+            if (fd >= 0 && inotify_add_watch(fd, path.c_str(), IN_CLOSE) < 0) {
+                close(fd);
+                fd = -1;
+            }
+            // The lock may have been let go of before the watch began.
+            if (fd >= 0)
+                return;
+        }
+        if (fd < 0) {
+            std::this_thread::sleep_for(std::min(most, blindLookSpacing));
+            return;
+        }
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(most).count();
+        const timespec timeout = {time_t(nanoseconds / 1000000000), long(nanoseconds % 1000000000)};
+        pollfd closed = {fd, POLLIN, 0};
+        if (ppoll(&closed, 1, &timeout, nullptr) > 0) {
+            char events[4096];
+            while (::read(fd, events, sizeof events) > 0) {
+            }
+        }
+    }
+
+private:
+    bool watching = false;
+    int fd = -1;
+};
 
 bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -191,7 +254,24 @@ FileLock::Taken FileLock::failed(const std::string& why)
     return Taken::FAILED;
 }
 
-FileLock::Taken FileLock::take(const std::string& file, Clock::time_point deadline)
+// The lock file is open to whoever may write the settings file `settings`
+// (and readable by all): its maker sees to it, also for one made before or
+// under a private umask, and only for the lock file itself, never for a
+// file it is another name of.
+void FileLock::openToWriters(const struct stat& st, const Stamp& settings)
+{
+    if (st.st_uid != geteuid() || st.st_nlink != 1 || !S_ISREG(st.st_mode))
+        return;
+    mode_t added = 0644 | (settings.present ? mode_t(settings.mode) & 0222 : 0);
+    // The settings file's group may write it: so may it the lock, where
+    // this user may give the lock that group.
+    if ((added & 020) && settings.group != uint32_t(st.st_gid) && fchown(lock, uid_t(-1), gid_t(settings.group)) != 0)
+        added &= ~mode_t(020);
+    if ((st.st_mode & added) != added)
+        fchmod(lock, (st.st_mode & 07777) | added);
+}
+
+FileLock::Taken FileLock::take(const std::string& file, const Stamp& settings, Clock::time_point deadline)
 {
     release();
     const size_t slash = file.rfind('/');
@@ -203,10 +283,15 @@ FileLock::Taken FileLock::take(const std::string& file, Clock::time_point deadli
         dir = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
         return failed(std::strerror(errno));
-    // A flock needs the lock file open for reading only: whoever may read
-    // it can take the lock.
+    // Where flock is a lock of the whole file's bytes (NFS), an exclusive
+    // one needs the file open for writing; one this user may only read
+    // serves on file systems whose flock is its own.
     const std::string name = lockName(base);
-    lock = openat(dir, name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    lock = openat(dir, name.c_str(), O_RDWR | flags, 0666);
+    const bool writable = lock >= 0;
+    if (lock < 0 && errno == EACCES)
+        lock = openat(dir, name.c_str(), O_RDONLY | flags, 0666);
     struct stat st;
     const bool opened = lock >= 0 && fstat(lock, &st) == 0;
     if (!opened || !S_ISREG(st.st_mode)) {
@@ -216,23 +301,17 @@ FileLock::Taken FileLock::take(const std::string& file, Clock::time_point deadli
             return failed(std::strerror(error));
         return failed(brokenLock(name, st, error));
     }
-    // Whoever may write the settings file may take its lock, whatever the
-    // umask of the program that made it: the lock file, empty, is readable
-    // by all (its maker sees to it, also for one made before).
-    if (st.st_uid == geteuid() && (st.st_mode & 0444) != 0444)
-        fchmod(lock, (st.st_mode & 07777) | 0444);
-    // A waiter looks again every tenth of a millisecond: among writers
-    // that take the lock in turn it is free for moments only, as the one
-    // letting it go takes it again at its next write, and a waiter that
-    // looks seldom misses them for seconds. (A blocking flock does no
-    // better: all its waiters are woken to race the one that let go, which
-    // mostly wins.) A wait of the whole two seconds costs about half a
-    // second of processor time.
+    openToWriters(st, settings);
+    LockWatch watch;
     for (;;) {
         if (flock(lock, LOCK_EX | LOCK_NB) == 0)
             return Taken::YES;
         const int refused = errno;
-        if (refused == ENOLCK || refused == EOPNOTSUPP || refused == ENOSYS || refused == EINVAL) {
+        // A lock file this user may only read, where the lock needs it
+        // open for writing, is as no lock at all: the write goes through a
+        // temporary of its own, as where the file system has none.
+        if (refused == ENOLCK || refused == EOPNOTSUPP || refused == ENOSYS || refused == EINVAL ||
+            (refused == EBADF && !writable)) {
             close(lock);
             lock = -1;
             return Taken::NO_LOCKS;
@@ -241,11 +320,12 @@ FileLock::Taken FileLock::take(const std::string& file, Clock::time_point deadli
             continue;
         if (refused != EWOULDBLOCK)
             return failed(std::strerror(refused));
-        if (Clock::now() >= deadline) {
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
             release();
             return Taken::HELD_ELSEWHERE;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        watch.wait(lock, std::min<Clock::duration>(deadline - now, maxLookSpacing));
     }
 }
 
@@ -260,9 +340,12 @@ bool FileLock::covers(const std::string& file) const
 
 void FileLock::release()
 {
-    // Closing the lock's descriptor lets go of it.
-    if (lock >= 0)
+    // Let go of before the close, so that a waiter woken by the close
+    // finds it free.
+    if (lock >= 0) {
+        flock(lock, LOCK_UN);
         close(lock);
+    }
     if (dir >= 0)
         close(dir);
     lock = dir = -1;
@@ -277,7 +360,10 @@ bool NewVersion::fail(int error)
 bool NewVersion::make(const Stamp& replaced)
 {
     const int flags = O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    const mode_t made = replaced.present ? mode_t(replaced.mode & 0777) : 0666;
+    // Over a file, the new version is its owner's alone until it has the
+    // file's group, and then the file's permissions, before its first byte:
+    // nobody who may not read the file reads it here at any moment.
+    const mode_t made = replaced.present ? 0600 : 0666;
     if (ownName) {
         static std::atomic<unsigned> serial{0};
         static const unsigned salt = std::random_device()();
@@ -299,18 +385,25 @@ bool NewVersion::make(const Stamp& replaced)
     }
     if (!replaced.present)
         return true;
-    mode = int(replaced.mode & 07777);
-    // Still empty: what its group may read is settled before any byte.
+    mode_t mode = mode_t(replaced.mode & 07777);
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_gid != replaced.group && fchown(fd, uid_t(-1), gid_t(replaced.group)) != 0) {
-        mode &= ~070;
-        fchmod(fd, st.st_mode & mode_t(mode) & 07777);
-    }
+    if (fstat(fd, &st) != 0)
+        return fail(errno);
+    // Without the file's group, its group may not read the new version.
+    if (st.st_gid != replaced.group && fchown(fd, uid_t(-1), gid_t(replaced.group)) != 0)
+        mode &= ~mode_t(070);
+    // Where permissions cannot be set (FAT), it stays its owner's alone.
+    fchmod(fd, mode);
     return true;
 }
 
 bool NewVersion::write(const std::string& bytes)
 {
+    // A file-size limit would end the program with SIGXFSZ at the first
+    // byte past it: a new version it cannot hold fails as on a full disk.
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes.size() > limit.rlim_cur)
+        return fail(EFBIG);
     for (size_t written = 0; written < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n > 0)
@@ -320,9 +413,6 @@ bool NewVersion::write(const std::string& bytes)
         else if (errno != EINTR)
             return fail(errno);
     }
-    // The umask may have narrowed what the file had.
-    if (mode >= 0)
-        fchmod(fd, mode_t(mode));
     return true;
 }
 

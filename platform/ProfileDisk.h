@@ -66,8 +66,10 @@ Read readFile(int folder, const std::string& name, const Place& place, std::stri
 // is made once and never renamed or removed, so that every writer waits on
 // the one file its holder has; a flock ends with the process that holds
 // it, so a crash keeps nothing locked. Whoever may write the settings file
-// may take the lock. The holder alone makes, renames and removes the new
-// version at "name.tmp".
+// may open the lock file for writing, as an exclusive flock on NFS needs;
+// one who may only read it takes the lock where flock allows that, and
+// writes as without locks where it does not. The holder alone makes,
+// renames and removes the new version at "name.tmp".
 class FileLock {
 public:
     enum class Taken {
@@ -83,8 +85,9 @@ public:
 
     // Opens the folder of `file` and the lock beside the file, and takes
     // it, trying again until `deadline` while another program holds it (a
-    // deadline now tries once).
-    Taken take(const std::string& file, Clock::time_point deadline);
+    // deadline now tries once). `settings`: what is at `file`, whose
+    // writers may write the lock file.
+    Taken take(const std::string& file, const Stamp& settings, Clock::time_point deadline);
     // True while `file` is still the held file in the held folder: a link
     // in its path retargeted since the lock was taken leads elsewhere.
     bool covers(const std::string& file) const;
@@ -96,6 +99,7 @@ public:
 
 private:
     Taken failed(const std::string& why);
+    void openToWriters(const struct stat& st, const Stamp& settings);
 
     int dir = -1, lock = -1;
     std::string folderPath, base;
@@ -116,12 +120,15 @@ public:
     // Makes the file anew. What is at "name.tmp" under the lock was left by
     // a crash or put there by a program that takes no lock: it is removed,
     // never opened, and the file is created where nothing is (so nothing
-    // is written through a link that comes meanwhile). It is made with the
-    // group and permissions of `replaced` (or narrower, by the umask or
-    // without group bits when the group cannot be had), so that nobody who
-    // may not read the file reads it in the new version.
+    // is written through a link that comes meanwhile). Over a file
+    // (`replaced`), it is made readable by its owner only, then given the
+    // file's group, then the file's permissions (without its group's when
+    // the group cannot be had): nobody who may not read the file reads it
+    // in the new version, at any moment.
     bool make(const Stamp& replaced);
-    // Writes `bytes`, then gives the file the permissions it is to have.
+    // Writes `bytes`. Bytes past the process's file-size limit fail it
+    // ("File too large") without a byte written, where the system would
+    // end the program.
     bool write(const std::string& bytes);
     // Renames it over the file. True when what the rename put in place was
     // this file, `stamp` then the version it is. Else `replaced` tells
@@ -142,7 +149,6 @@ private:
     const bool ownName;
     std::string name;
     int fd = -1;
-    int mode = -1; // the permissions to have; -1: as made
     bool done = false;
 };
 

@@ -71,10 +71,11 @@ TEST_F(ProfileSharingTest, TwoProgramsWritingAtOnceKeepEachOthersKeys)
     EXPECT_EQ(access(tmp.file("game.ini.tmp").c_str(), F_OK), -1);
 }
 
-// A program killed in the middle of a write (past its file size limit)
-// leaves the file as it was, or none when it was the first write, and its
-// temporary; it holds no lock then, and the next write makes the temporary
-// anew. (A file not there yet is named as the engine names it.)
+// A program killed in the middle of a write (here as it was to rename
+// its temporary) leaves the file as it was, or none when it was the first
+// write, and its temporary; it holds no lock then, and the next write
+// makes the temporary anew. (A file not there yet is named as the engine
+// names it.)
 TEST_F(ProfileSharingTest, AWriterKilledMidWriteLeavesTheFileAndTheNextWriteGoesOn)
 {
     const std::string start = tmp.read("game.ini");
@@ -87,17 +88,17 @@ TEST_F(ProfileSharingTest, AWriterKilledMidWriteLeavesTheFileAndTheNextWriteGoes
         const pid_t writer = fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {
-            const struct rlimit noCore = {0, 0}, small = {8, RLIM_INFINITY};
-            std::signal(SIGXFSZ, SIG_DFL);
-            if (setrlimit(RLIMIT_CORE, &noCore) != 0 || setrlimit(RLIMIT_FSIZE, &small) != 0)
+            const struct rlimit noCore = {0, 0};
+            if (setrlimit(RLIMIT_CORE, &noCore) != 0)
                 _exit(2);
+            seams::onRenameat = [](int, const char*, int, const char*) { return raise(SIGKILL); };
             platform::writeProfileString(ini, "Main", "Volume", "99");
             _exit(0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(writer, &status, 0), writer);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-        EXPECT_EQ(tmp.read(name + ".tmp").size(), 8u);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_NE(tmp.read(name + ".tmp").find("Volume=99\r\n"), std::string::npos);
         EXPECT_EQ(access(tmp.file(name).c_str(), F_OK), present ? 0 : -1);
         EXPECT_EQ(tmp.read(name), present ? start : "");
 
@@ -107,7 +108,6 @@ TEST_F(ProfileSharingTest, AWriterKilledMidWriteLeavesTheFileAndTheNextWriteGoes
         EXPECT_EQ(access(tmp.file(name + ".tmp").c_str(), F_OK), -1);
     }
 }
-
 
 // Another program holds the file's lock (stopped in the middle of its
 // write): put(), flush() and the file layer's use of a file each try the
@@ -124,7 +124,7 @@ TEST_F(ProfileSharingTest, AnotherProgramsLockHoldsNoUseBackAndTheChangesLandOnc
     seams::Clear clear;
     int tries = 0;
     seams::onFlock = [&](int fd, int operation) {
-        ++tries;
+        tries += (operation & LOCK_EX) != 0;
         return seams::realFlock(fd, operation);
     };
     auto triesOf = [&](const std::function<void()>& use) {
@@ -146,7 +146,9 @@ TEST_F(ProfileSharingTest, AnotherProgramsLockHoldsNoUseBackAndTheChangesLandOnc
     EXPECT_EQ(file.readInt("Main", "Volume", 0), 50);
     EXPECT_EQ(file.failedWrites(), 0u);
 
-    EXPECT_FALSE(file.write("Main", "Now", "1"));
+    // A write made now waits two seconds, looking at the lock once a
+    // millisecond at most while nobody lets go of it: it costs little.
+    EXPECT_LT(triesOf([&] { EXPECT_FALSE(file.write("Main", "Now", "1")); }), 4000);
     EXPECT_EQ(file.writeFailure(), "another program kept it locked");
     EXPECT_FALSE(file.finish());
     EXPECT_EQ(file.writeFailure(), "another program kept it locked");
@@ -251,6 +253,117 @@ TEST_F(ProfileSharingTest, ALockFileMadeUnderAPrivateUmaskServesEveryoneWhoMayWr
     });
     EXPECT_EQ(said, "");
     EXPECT_NE(tmp.read("game.ini").find("Volume=2\r\n"), std::string::npos);
+}
+
+// Where an exclusive flock needs the file open for writing (NFS), a write
+// takes the lock all the same, and two programs writing in a loop keep
+// each other's keys.
+TEST_F(ProfileSharingTest, WhereTheLockNeedsTheFileOpenForWritingWritesTakeIt)
+{
+    seams::LockNeedsWriting nfs;
+    platform::ProfileFile file(ini);
+    EXPECT_TRUE(file.write("Main", "Volume", "1")) << file.writeFailure();
+    EXPECT_EQ(nfs.refused, 0);
+    const int writes = 100;
+    profiletest::allAtOnce(2, [&](int w) {
+        const std::string own = w ? "B" : "A";
+        platform::ProfileFile mine(ini);
+        bool failed = false;
+        for (int i = 1; i <= writes; ++i)
+            failed |= !mine.write("Main", own, std::to_string(i));
+        return !failed && nfs.refused == 0;
+    });
+    EXPECT_EQ(platform::readProfileInt(ini, "Main", "A", 0), writes);
+    EXPECT_EQ(platform::readProfileInt(ini, "Main", "B", 0), writes);
+    EXPECT_EQ(platform::readProfileInt(ini, "Main", "Volume", 0), 1);
+}
+
+// Two players of one group who may both write the settings file take its
+// lock where it needs the file open for writing, whoever made the lock
+// file; a user who may write the settings file but only read the lock
+// file (left so by its owner) writes as without locks.
+TEST_F(ProfileSharingTest, PlayersWhoMayWriteTheFileMayWriteItsLock)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "players of one group can be had as root only";
+    const std::string closed = profiletest::openToOthers(tmp.path(), 0777);
+    if (!closed.empty())
+        GTEST_SKIP() << closed << " cannot be passed by another user";
+    const gid_t players = 60000;
+    const std::string settings = tmp.file("game.ini"), lock = tmp.file("game.ini.lock");
+    ASSERT_EQ(chown(settings.c_str(), 60001, players), 0);
+    ASSERT_EQ(chmod(settings.c_str(), 0664), 0);
+    seams::LockNeedsWriting nfs;
+    auto writes = [&](const std::string& key) {
+        return [&, key] {
+            umask(022);
+            platform::ProfileFile file(ini);
+            if (!file.write("Main", key, "1"))
+                return "the write failed: " + file.writeFailure();
+            return nfs.refused ? std::string("it took no lock") : std::string();
+        };
+    };
+    EXPECT_EQ(profiletest::inChild(writes("A"), 60001, players), "");
+    struct stat st;
+    ASSERT_EQ(stat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, players);
+    EXPECT_EQ(st.st_mode & 0060, 0060u) << std::oct << st.st_mode;
+    EXPECT_EQ(profiletest::inChild(writes("B"), 60002, players), "");
+
+    ASSERT_EQ(chmod(settings.c_str(), 0666), 0);
+    const std::string said = profiletest::inChild(
+        [&] {
+            platform::ProfileFile file(ini);
+            if (!file.write("Main", "C", "1"))
+                return "the write failed: " + file.writeFailure();
+            return nfs.refused == 1 ? std::string() : "looks at the lock: " + std::to_string(nfs.refused);
+        },
+        60004, 60004);
+    EXPECT_EQ(said, "");
+    for (const char* key : {"A", "B", "C"})
+        EXPECT_EQ(platform::readProfileInt(ini, "Main", key, 0), 1) << key;
+    EXPECT_EQ(namesIn(tmp.path(), "game.ini."), std::vector<std::string>{"game.ini.lock"});
+}
+
+// The lock file's owner opens it to the settings file's writers, but only
+// the lock file itself: not where it is another name of a file (a hard
+// link), nor another user's lock file, whatever this user may do.
+TEST_F(ProfileSharingTest, OnlyTheWritersOwnLockFileIsOpenedToOthers)
+{
+    const std::string lock = tmp.file("game.ini.lock"), secret = tmp.file("secret");
+    ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), 0644), 0);
+    struct Case {
+        const char* what;
+        std::function<int()> make;
+        std::string looked; // the file whose permissions are checked
+        mode_t mode;        // they are then
+    } cases[] = {
+        {"its own, made private", [&] { return close(open(lock.c_str(), O_CREAT | O_WRONLY, 0600)); }, lock, 0644},
+        {"a hard link to a private file",
+         [&] { return close(open(secret.c_str(), O_CREAT | O_WRONLY, 0600)) || link(secret.c_str(), lock.c_str()); },
+         secret, 0600},
+        {"another user's, private",
+         [&] {
+             return geteuid() != 0 || close(open(lock.c_str(), O_CREAT | O_WRONLY, 0600)) ||
+                    chown(lock.c_str(), profiletest::otherUser, profiletest::otherUser);
+         },
+         lock, 0600},
+    };
+    int volume = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.make() != 0) {
+            EXPECT_EQ(geteuid() != 0, std::string(c.what).find("another") == 0);
+            continue;
+        }
+        ASSERT_EQ(chmod(c.looked.c_str(), 0600), 0);
+        EXPECT_TRUE(platform::writeProfileString(ini, "Main", "Volume", std::to_string(++volume)));
+        struct stat st;
+        ASSERT_EQ(stat(c.looked.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << st.st_mode;
+        std::remove(lock.c_str());
+        std::remove(secret.c_str());
+    }
 }
 
 // Something at the lock's name that cannot serve as the lock fails every

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <functional>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,11 +35,11 @@ inline std::vector<std::string> namesIn(const std::string& folder, const std::st
     return names;
 }
 
-// Runs `check` in a child process as another user than the owner of what
-// this one makes (nobody, when this one is root); what `check` returns is
-// the child's report, empty when all is well, or "cannot be nobody" where
-// no such user can be had.
-inline std::string asAnotherUser(const std::function<std::string()>& check)
+// Runs `check` in a child process (first made `user` of group `group`
+// when this one is root; or nobody when no user is given); what `check`
+// returns is the child's report, empty when all is well, or "cannot be
+// <user>" where that user cannot be had.
+inline std::string inChild(const std::function<std::string()>& check, uid_t user = uid_t(-1), gid_t group = gid_t(-1))
 {
     int report[2];
     if (pipe(report) != 0)
@@ -46,9 +47,12 @@ inline std::string asAnotherUser(const std::function<std::string()>& check)
     const pid_t child = fork();
     if (child == 0) {
         close(report[0]);
-        std::string said = geteuid() == 0 && (setgid(otherUser) != 0 || setuid(otherUser) != 0)
-                               ? "cannot be nobody"
-                               : check();
+        std::string said;
+        if (user != uid_t(-1) && (geteuid() != 0 || setgroups(0, nullptr) != 0 || setgid(group) != 0 ||
+                                  setuid(user) != 0))
+            said = "cannot be " + std::to_string(user);
+        else
+            said = check();
         if (!said.empty() && ::write(report[1], said.data(), said.size()) < 0)
             _exit(2);
         _exit(0);
@@ -65,6 +69,13 @@ inline std::string asAnotherUser(const std::function<std::string()>& check)
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child ended with " + std::to_string(status);
+}
+
+// Runs `check` in a child process as another user than the owner of what
+// this one makes (nobody, when this one is root); see inChild.
+inline std::string asAnotherUser(const std::function<std::string()>& check)
+{
+    return geteuid() == 0 ? inChild(check, otherUser, otherUser) : inChild(check);
 }
 
 // Opens `folder` to every user; the folder above it that another user

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -262,6 +264,40 @@ TEST_F(ProfileTest, AFailedWriteKeepsTheOldFileAndTheValue)
     EXPECT_FALSE(platform::writeProfileString("T:\\folder.ini", "S", "k", "v"));
 }
 
+// Under a file-size limit below the file's size, with SIGXFSZ at its
+// default (which ends a program at its first byte past the limit), a write
+// fails as on a full disk: the reason, the file as it was, no temporary
+// left, the change kept and written once the limit is raised.
+TEST_F(ProfileTest, AWriteBeyondAFileSizeLimitFailsAsOnAFullDisk)
+{
+    const std::string before = tmp.read("game.ini");
+    const std::string said = profiletest::inChild([&]() -> std::string {
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = 16;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "no limit";
+        platform::ProfileFile file(ini);
+        if (file.write("Main", "Volume", "99"))
+            return "the write passed the limit";
+        std::string wrong;
+        if (file.writeFailure() != std::strerror(EFBIG))
+            wrong += "the reason is \"" + file.writeFailure() + "\"; ";
+        if (file.readInt("Main", "Volume", 0) != 99)
+            wrong += "the change is lost; ";
+        if (tmp.read("game.ini") != before || !namesIn(tmp.path(), "game.ini.tmp").empty())
+            wrong += "the file changed or a temporary is left; ";
+        limit.rlim_cur = unlimited;
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !file.flush() ||
+            platform::readProfileInt(ini, "Main", "Volume", 0) != 99)
+            wrong += "the change did not land once the limit was raised";
+        return wrong;
+    });
+    EXPECT_EQ(said, "");
+}
+
 // A change that a failed write left waits, and later flushes, or uses of
 // files (those at most one a 10 ms, as tries of a held lock), try it
 // again with no new change, until the file can be written: once the disk
@@ -310,7 +346,7 @@ TEST_F(ProfileTest, AChangeAFailedWriteLeftReachesTheFileOnceItCanBeWritten)
             seams::Clear clear;
             int looks = 0;
             seams::onFlock = [&](int fd, int operation) {
-                ++looks;
+                looks += (operation & LOCK_EX) != 0;
                 return seams::realFlock(fd, operation);
             };
             const auto start = std::chrono::steady_clock::now();
@@ -334,12 +370,13 @@ TEST_F(ProfileTest, AChangeAFailedWriteLeftReachesTheFileOnceItCanBeWritten)
 
 // A write that would make the file larger than the 64 MiB that a read
 // takes fails with that reason and leaves the file as it was; the copy
-// keeps the change, and a write that makes room for it makes it.
+// keeps the change, and a write that makes room for it makes it. A file
+// of 64 MiB exactly is written.
 TEST_F(ProfileTest, AWriteThatWouldPassTheSizeLimitFailsAndLeavesTheFile)
 {
     // Keys of 64 KiB lines after a comment that brings the file to 4
     // bytes short of the limit.
-    const size_t size = (size_t(64) << 20) - 4, line = 65536;
+    const size_t limit = size_t(64) << 20, size = limit - 4, line = 65536;
     std::string big = "[S]\r\n" + std::string((size - 5) % line - 2, ';') + "\r\n";
     big.reserve(size);
     std::string keyLine = "k000000=" + std::string(line - 10, 'x') + "\r\n";
@@ -352,8 +389,10 @@ TEST_F(ProfileTest, AWriteThatWouldPassTheSizeLimitFailsAndLeavesTheFile)
     tmp.write("game.ini", big);
     big.clear();
     struct stat before, after;
-    ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &before), 0);
     platform::ProfileFile file(ini);
+    ASSERT_TRUE(file.write("S", "a", "")) << file.writeFailure(); // "a=\r\n", 4 bytes
+    ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &before), 0);
+    EXPECT_EQ(size_t(before.st_size), limit);
     EXPECT_FALSE(file.write("S", "more", "1")); // 8 bytes more
     EXPECT_EQ(file.writeFailure(), "it would be larger than 64 MiB");
     ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &after), 0);
@@ -362,16 +401,16 @@ TEST_F(ProfileTest, AWriteThatWouldPassTheSizeLimitFailsAndLeavesTheFile)
     EXPECT_EQ(file.readString("S", "more", "-"), "1");
     ASSERT_TRUE(file.write("S", "k000000", "small")) << file.writeFailure();
     ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &after), 0);
-    EXPECT_EQ(size_t(after.st_size), size + 8 - (line - 10) + 5);
+    EXPECT_EQ(size_t(after.st_size), limit + 8 - (line - 10) + 5);
     EXPECT_EQ(file.readString("S", "k000000", "-"), "small");
-    // The last line, as the file holds it.
+    // The last lines, as the file holds them.
     std::FILE* f = std::fopen(tmp.file("game.ini").c_str(), "rb");
     ASSERT_NE(f, nullptr);
-    char last[9] = {};
-    EXPECT_EQ(std::fseek(f, -8, SEEK_END), 0);
-    EXPECT_EQ(std::fread(last, 1, 8, f), 8u);
+    char last[13] = {};
+    EXPECT_EQ(std::fseek(f, -12, SEEK_END), 0);
+    EXPECT_EQ(std::fread(last, 1, 12, f), 12u);
     std::fclose(f);
-    EXPECT_STREQ(last, "more=1\r\n");
+    EXPECT_STREQ(last, "a=\r\nmore=1\r\n");
 }
 
 // The new file keeps the old one's permissions, and a write that changes
@@ -388,36 +427,81 @@ TEST_F(ProfileTest, TheNewFileKeepsTheOldOnesModeAndAnEqualWriteIsNone)
     EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
-// The temporary is made with the settings file's permissions (or
-// narrower) from the start, before any byte is in it: one that another
-// user could open, even empty, would be read once it is written.
+// The temporary is its maker's alone from its creation until it has the
+// settings file's group and then the file's permissions, all before its
+// first byte: nobody who may not read the file opens it at any moment,
+// neither another user nor, where the file is of another group, a user of
+// the maker's group. The file keeps its group and permissions.
 TEST_F(ProfileTest, TheTemporaryIsNoMoreOpenThanTheFile)
 {
-    const bool another = geteuid() == 0 && profiletest::openToOthers(tmp.path(), 0755).empty();
+    const bool root = geteuid() == 0 && profiletest::openToOthers(tmp.path(), 0755).empty();
     const std::string temporary = tmp.file("game.ini.tmp");
-    for (mode_t mode : {0600, 0640}) {
-        SCOPED_TRACE(mode);
-        ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), mode), 0);
+    const gid_t own = getegid();
+    const uid_t ofOwnGroup = 60003;
+    struct Case {
+        mode_t mode;
+        gid_t group;
+    } cases[] = {{0600, own}, {0640, own}, {0640, profiletest::otherUser}};
+    int volume = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + ", group " + std::to_string(c.group));
+        if (c.group != own && !root)
+            continue;
+        ASSERT_EQ(chmod(tmp.file("game.ini").c_str(), c.mode), 0);
+        ASSERT_EQ(chown(tmp.file("game.ini").c_str(), uid_t(-1), c.group), 0);
+        // Users who may not read the file: nobody, and one of the maker's
+        // group, where the file's group may not read it or is another.
+        auto nobodyReads = [&](const char* moment) {
+            if (!root)
+                return;
+            auto opens = [&] { return open(temporary.c_str(), O_RDONLY) < 0 ? std::string() : "it was opened"; };
+            for (const std::pair<uid_t, gid_t>& user : {std::make_pair(profiletest::otherUser, profiletest::otherUser),
+                                                        std::make_pair(ofOwnGroup, own)})
+                if (user.second != c.group || !(c.mode & 040)) {
+                    EXPECT_EQ(profiletest::inChild(opens, user.first, user.second), "")
+                        << "user " << user.first << ", " << moment;
+                }
+        };
+        auto isTemporary = [](int fd) { return seams::nameIn(seams::pathOf(fd).c_str()) == "game.ini.tmp"; };
+        std::vector<std::string> steps;
         seams::Clear clear;
-        int made = 0;
         seams::onOpenat = [&](int folder, const char* path, int flags, mode_t asked) {
             const int fd = seams::realOpenat(folder, path, flags, asked);
             if (fd >= 0 && (flags & O_CREAT) && seams::nameIn(path) == "game.ini.tmp") {
-                ++made;
-                EXPECT_EQ(asked & ~mode & 0777, 0u) << std::oct << asked;
-                const std::string said = !another ? "" : profiletest::asAnotherUser([&] {
-                    const int opened = open(temporary.c_str(), O_RDONLY);
-                    return opened < 0 ? std::string() : "another user opened it";
-                });
-                EXPECT_EQ(said, "");
+                steps.push_back("made");
+                EXPECT_EQ(asked & 077, 0u) << std::oct << asked;
+                nobodyReads("made");
             }
             return fd;
         };
-        ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", std::to_string(mode)));
-        EXPECT_EQ(made, 1);
+        seams::onFchown = [&](int fd, uid_t owner, gid_t group) {
+            const int result = seams::realFchown(fd, owner, group);
+            if (isTemporary(fd)) {
+                steps.push_back("group");
+                nobodyReads("given the group");
+            }
+            return result;
+        };
+        seams::onFchmod = [&](int fd, mode_t mode) {
+            struct stat st;
+            if (isTemporary(fd)) {
+                steps.push_back("permissions");
+                EXPECT_TRUE(fstat(fd, &st) == 0 && st.st_size == 0) << "a byte is in it already";
+            }
+            const int result = seams::realFchmod(fd, mode);
+            if (isTemporary(fd))
+                nobodyReads("given its permissions");
+            return result;
+        };
+        ASSERT_TRUE(platform::writeProfileString(ini, "Main", "Volume", std::to_string(++volume)));
+        const std::vector<std::string> expected =
+            c.group == own ? std::vector<std::string>{"made", "permissions"}
+                           : std::vector<std::string>{"made", "group", "permissions"};
+        EXPECT_EQ(steps, expected);
         struct stat st;
         ASSERT_EQ(stat(tmp.file("game.ini").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        EXPECT_EQ(st.st_gid, c.group);
     }
 }
 

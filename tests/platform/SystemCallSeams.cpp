@@ -1,5 +1,6 @@
 #include "SystemCallSeams.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,6 +13,8 @@ std::function<int(int, int)> onFlock;
 std::function<int(int, const char*, int, mode_t)> onOpenat;
 std::function<int(int, const char*, int, const char*)> onRenameat;
 std::function<int(int, const char*, int)> onUnlinkat;
+std::function<int(int, uid_t, gid_t)> onFchown;
+std::function<int(int, mode_t)> onFchmod;
 std::function<void(struct stat&)> onStat;
 
 namespace {
@@ -65,6 +68,18 @@ int realUnlinkat(int folder, const char* path, int flags)
     return call(folder, path, flags);
 }
 
+int realFchown(int fd, uid_t owner, gid_t group)
+{
+    static const auto call = real<int (*)(int, uid_t, gid_t)>("fchown");
+    return call(fd, owner, group);
+}
+
+int realFchmod(int fd, mode_t mode)
+{
+    static const auto call = real<int (*)(int, mode_t)>("fchmod");
+    return call(fd, mode);
+}
+
 std::string pathOf(int fd)
 {
     char path[4096];
@@ -79,12 +94,28 @@ std::string nameIn(const char* path)
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+LockNeedsWriting::LockNeedsWriting()
+{
+    onFlock = [this](int fd, int operation) {
+        if ((operation & LOCK_EX) && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+            ++refused;
+            errno = EBADF;
+            return -1;
+        }
+        return realFlock(fd, operation);
+    };
+}
+
+LockNeedsWriting::~LockNeedsWriting() { onFlock = nullptr; }
+
 Clear::~Clear()
 {
     onFlock = nullptr;
     onOpenat = nullptr;
     onRenameat = nullptr;
     onUnlinkat = nullptr;
+    onFchown = nullptr;
+    onFchmod = nullptr;
     onStat = nullptr;
 }
 
@@ -159,6 +190,22 @@ extern "C" int renameat(int fromFolder, const char* from, int toFolder, const ch
 extern "C" int unlink(const char* path) { return unlinkAt(AT_FDCWD, path, 0); }
 
 extern "C" int unlinkat(int folder, const char* path, int flags) { return unlinkAt(folder, path, flags); }
+
+extern "C" int fchown(int fd, uid_t owner, gid_t group)
+{
+    if (!onFchown || inHook)
+        return realFchown(fd, owner, group);
+    InHook hook;
+    return onFchown(fd, owner, group);
+}
+
+extern "C" int fchmod(int fd, mode_t mode)
+{
+    if (!onFchmod || inHook)
+        return realFchmod(fd, mode);
+    InHook hook;
+    return onFchmod(fd, mode);
+}
 
 extern "C" int stat(const char* path, struct stat* st)
 {

@@ -20,6 +20,8 @@ extern std::function<int(int folder, const char* path, int flags, mode_t mode)> 
 extern std::function<int(int fromFolder, const char* from, int toFolder, const char* to)> onRenameat;
 // unlink() comes here with AT_FDCWD.
 extern std::function<int(int folder, const char* path, int flags)> onUnlinkat;
+extern std::function<int(int fd, uid_t owner, gid_t group)> onFchown;
+extern std::function<int(int fd, mode_t mode)> onFchmod;
 // What lstat, stat, fstat and fstatat found passes through this.
 extern std::function<void(struct stat& st)> onStat;
 
@@ -27,11 +29,24 @@ int realFlock(int fd, int operation);
 int realOpenat(int folder, const char* path, int flags, mode_t mode);
 int realRenameat(int fromFolder, const char* from, int toFolder, const char* to);
 int realUnlinkat(int folder, const char* path, int flags);
+int realFchown(int fd, uid_t owner, gid_t group);
+int realFchmod(int fd, mode_t mode);
 
 // The name of an open file, from /proc.
 std::string pathOf(int fd);
 // The last part of a path.
 std::string nameIn(const char* path);
+
+// While it exists, an exclusive flock of a descriptor that is not open
+// for writing fails with EBADF, as on NFS, where flock is a lock of the
+// file's bytes; `refused` counts those. (It sets onFlock.)
+struct LockNeedsWriting {
+    LockNeedsWriting();
+    ~LockNeedsWriting();
+    LockNeedsWriting(const LockNeedsWriting&) = delete;
+    LockNeedsWriting& operator=(const LockNeedsWriting&) = delete;
+    int refused = 0;
+};
 
 // Clears every hook when it goes.
 struct Clear {
