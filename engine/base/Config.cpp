@@ -1,6 +1,7 @@
 #include "base/Config.h"
 
 #include "base/FileReport.h"
+#include "platform/ProfileText.h"
 
 #include <string>
 
@@ -32,8 +33,23 @@ CConfig::~CConfig()
 
 void CConfig::PutString(const CXString& section, const CXString& key, const CXString& value)
 {
-    file.put(section.c_str(), key.c_str(), value.c_str());
+    if (!file.put(section.c_str(), key.c_str(), value.c_str()))
+        reportUnheldKey(section, key);
     reportFailure();
+}
+
+// A key the file cannot hold is no write: the title is told once, with the
+// name, that its value is not kept.
+void CConfig::reportUnheldKey(const CXString& section, const CXString& key)
+{
+    std::string sectionName = section.c_str(), keyName = key.c_str();
+    if (platform::ProfileText::heldNames(sectionName, keyName))
+        return;
+    const char* why = keyName[0] == ';' ? "a line that begins with ';' is a comment"
+                                        : "a line that begins with '[' is a section";
+    CFileReport::mistakeAt(CXString("the key \"") + key + "\" of section \"" + section +
+                               "\" is not kept in the settings file",
+                           CXString(file.path().c_str()), why);
 }
 
 void CConfig::Flush()

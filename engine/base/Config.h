@@ -16,6 +16,8 @@
 // for another program's lock of the file; only the end does, briefly. A
 // write that fails keeps the old file and the new value in memory, and the
 // first one names the file and the reason on standard error (CFileReport).
+// A key the file cannot hold (one that begins with ';' or '[') is not
+// kept, and is named once on standard error.
 class CConfig : public CXObject {
 public:
     CConfig() {}
@@ -39,6 +41,7 @@ public:
 private:
     // Tells of a write that failed since the last call.
     void reportFailure();
+    void reportUnheldKey(const CXString& section, const CXString& key);
 
     platform::ProfileFile file;
     unsigned failuresTold = 0;

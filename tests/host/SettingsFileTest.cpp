@@ -3,6 +3,7 @@
 // while this process reads the file as a second program would. Values
 // with line breaks stay on their one line. Two hosts share one file.
 #include "HostTitle.h"
+#include "SystemCallSeams.h"
 #include "platform/headless/Headless.h"
 #include "support/ChildProgram.h"
 #include "support/TestSupport.h"
@@ -340,6 +341,63 @@ TEST(SettingsFileTest, AnotherProgramsLockHoldsNoFrameBack)
               std::string::npos)
         << said;
     held.reset();
+}
+
+// Where an exclusive flock needs the lock file open for writing (NFS), a
+// title keeps its settings: the changes of its frames and of its end are
+// in the file.
+TEST_F(SettingsFileTitle, ATitleKeepsItsSettingsWhereTheLockNeedsTheFileOpenForWriting)
+{
+    title({{"Rara/application.def", oneScene()},
+           {"Rara/S/S.cnv", keptScene("OBJECT=QUIT\nQUIT:TYPE=TIMER\nQUIT:ELAPSE=100\n"
+                                      "QUIT:ONTICK={X^ADD(1);NAME^SET(\"second\");GAME^EXIT();}\n" +
+                                      onInit("X^ADD(1);NAME^SET(\"first\");"))}});
+    tmp.write("Quarnel.ini", startingFile);
+    seams::LockNeedsWriting nfs;
+    EXPECT_EQ(run("-nogfx -frames 1000"), 0);
+    EXPECT_EQ(nfs.refused, 0);
+    EXPECT_EQ(setting("S", "X"), "7");
+    EXPECT_EQ(setting("S", "NAME"), "second");
+}
+
+// The title's settings file is larger than the file-size limit that the
+// program was started under (with SIGXFSZ at its default, which would end
+// it at its first byte past the limit): the title plays to its end, each
+// write failing as on a full disk, said once, and leaves the file as it
+// was, without a temporary. Keys the file cannot hold are named once each,
+// and not kept.
+TEST(SettingsFileTest, ATitleUnderAFileSizeLimitOrWithKeysTheFileCannotHoldPlaysOn)
+{
+    testsupport::TempDir tmp;
+    testsupport::writeTitle(
+        tmp, {{"Rara/application.def", testsupport::oneScene()},
+              {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\n"
+                               "OBJECT=;V\n;V:TYPE=INTEGER\n;V:VALUE=0\n;V:TOINI=TRUE\n"
+                               "OBJECT=[W\n[W:TYPE=INTEGER\n[W:VALUE=0\n[W:TOINI=TRUE\n"
+                               "OBJECT=STEP\nSTEP:TYPE=TIMER\nSTEP:ELAPSE=1\nSTEP:ONTICK={N^INC();;V^INC();[W^INC();"
+                               "@IF(\"N'50\",{GAME^EXIT();},\"\");}\n"}});
+    const std::string settings = "; padding\r\n" + std::string(4096, ';') + "\r\n[S]\r\nN=1\r\n";
+    tmp.write("Quarnel.ini", settings);
+    std::unique_ptr<testsupport::ChildProgram> host;
+    {
+        // The program starts with SIGXFSZ at its default, whatever this
+        // process does with it.
+        testsupport::FileSizeLimit limit(2048);
+        host = std::make_unique<testsupport::ChildProgram>(QUARNEL_HOST_PROGRAM,
+                                                           std::vector<std::string>{"-path", tmp.path(), "-nogfx"},
+                                                           tmp.path(), tmp.file("output.txt"));
+    }
+    ASSERT_GT(host->id(), 0);
+    EXPECT_EQ(host->wait(testsupport::PATIENCE_MS), 0) << tmp.read("output.txt");
+    EXPECT_EQ(tmp.read("Quarnel.ini"), settings);
+    EXPECT_EQ(access(tmp.file("Quarnel.ini.tmp").c_str(), F_OK), -1);
+    const std::string path = tmp.file("Quarnel.ini");
+    EXPECT_EQ(tmp.read("output.txt"),
+              "Quarnel: the key \";V\" of section \"S\" is not kept in the settings file: " + path +
+                  " (a line that begins with ';' is a comment)\n"
+                  "Quarnel: the key \"[W\" of section \"S\" is not kept in the settings file: " + path +
+                  " (a line that begins with '[' is a section)\n"
+                  "Quarnel: settings file \"Quarnel.ini\" cannot be written (File too large): " + path + "\n");
 }
 
 } // namespace
