@@ -74,8 +74,8 @@ enum class ProfileLook { STAMP, BYTES_NOW_AND_THEN, BYTES };
 // and flush() never wait for another program: a lock held elsewhere leaves
 // the changes waiting in the copy for a later try. write() and finish()
 // write now, and wait for another program's lock two seconds in all,
-// looking at it often enough to get it in their turn among programs that
-// take it and let it go.
+// woken as its holder lets go of it, so that they get it in their turn
+// among programs that take it and let it go.
 // Every copy is used under one lock, so that a program that must end at
 // once can write what waits from another thread (writeWaitingProfiles).
 class ProfileFile {

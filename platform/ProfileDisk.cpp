@@ -45,7 +45,7 @@ int64_t racyWindow(const struct stat& st)
 std::string lockName(const std::string& base) { return base + ".lock"; }
 
 // How long a waiter for the lock sleeps at most between two looks.
-const Clock::duration maxLookSpacing = std::chrono::milliseconds(1);
+const Clock::duration maxLookSpacing = std::chrono::milliseconds(5);
 // Between two looks where nothing tells it that the lock was let go.
 const Clock::duration blindLookSpacing = std::chrono::microseconds(100);
 
@@ -53,11 +53,11 @@ const Clock::duration blindLookSpacing = std::chrono::microseconds(100);
 // writers that take the lock in turn it is free for moments only, as the
 // one letting it go takes it again at its next write, and a waiter that
 // looks seldom misses them for seconds. Its holder closes the lock file
-// then, which inotify tells at once. Where nothing tells it (no inotify;
-// a holder on another machine of a network file system), the waiter
-// looks every tenth of a millisecond, as often as it must to get it in
-// its turn; else every millisecond, so that a wait of two seconds for a
-// holder that keeps it costs little processor time.
+// then, which inotify tells at once; the waiter looks again every 5 ms
+// besides (a holder on another machine of a network file system is not
+// told), so that a wait of two seconds for a holder that keeps it costs
+// little processor time. Without inotify, it looks every
+// tenth of a millisecond, as often as it must to get it in its turn.
 class LockWatch {
 public:
     LockWatch() = default;

@@ -146,8 +146,9 @@ TEST_F(ProfileSharingTest, AnotherProgramsLockHoldsNoUseBackAndTheChangesLandOnc
     EXPECT_EQ(file.readInt("Main", "Volume", 0), 50);
     EXPECT_EQ(file.failedWrites(), 0u);
 
-    // A write made now waits two seconds, looking at the lock once a
-    // millisecond at most while nobody lets go of it: it costs little.
+    // A write made now waits two seconds, looking at the lock now and then
+    // while nobody lets go of it (not every tenth of a millisecond): it
+    // costs little.
     EXPECT_LT(triesOf([&] { EXPECT_FALSE(file.write("Main", "Now", "1")); }), 4000);
     EXPECT_EQ(file.writeFailure(), "another program kept it locked");
     EXPECT_FALSE(file.finish());
