@@ -52,11 +52,11 @@ const Clock::duration blindLookSpacing = std::chrono::microseconds(100);
 // Wakes a waiter for the lock as soon as its holder lets go of it: among
 // writers that take the lock in turn it is free for moments only, as the
 // one letting it go takes it again at its next write, and a waiter that
-// looks seldom misses them for seconds. Its holder closes the lock file
-// then, which inotify tells at once; the waiter looks again every 5 ms
-// besides (a holder on another machine of a network file system is not
-// told), so that a wait of two seconds for a holder that keeps it costs
-// little processor time. Without inotify, it looks every
+// looks seldom misses them for seconds. Its holder lets go of it and
+// closes the lock file, which inotify tells at once; the waiter looks
+// again every 5 ms besides (a holder on another machine of a network file
+// system is not told), so that a wait of two seconds for a holder that
+// keeps it costs little processor time. Without inotify, it looks every
 // tenth of a millisecond, as often as it must to get it in its turn.
 class LockWatch {
 public:
