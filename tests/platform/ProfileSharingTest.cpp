@@ -198,12 +198,11 @@ TEST_F(ProfileSharingTest, TheEndWaitsForAnotherProgramsLock)
 }
 
 // Writers that take the lock in turn leave it free for moments only, each
-// taking it again at its next write: here another program keeps it
-// through the first 300 looks of a waiting write, and lets it go only
-// then. A write made now, and the end, look often enough to get it within
-// their wait (a waiter that slept up to 10 ms between looks would give up
-// first).
-TEST_F(ProfileSharingTest, AWaitingWriteLooksOftenEnoughForALockFreeForMomentsOnly)
+// taking it again at its next write: a write made now, and the end, are
+// woken as the holder lets go of it, not at their next look. Here another
+// program lets go while one waits: its wait ends because the lock file was
+// closed, and the next look takes it.
+TEST_F(ProfileSharingTest, AWaitingWriteIsWokenAsTheLockIsLetGo)
 {
     for (bool atTheEnd : {false, true}) {
         SCOPED_TRACE(atTheEnd ? "finish()" : "write()");
@@ -212,12 +211,18 @@ TEST_F(ProfileSharingTest, AWaitingWriteLooksOftenEnoughForALockFreeForMomentsOn
         ASSERT_TRUE(held->held());
         seams::Clear clear;
         int refused = 0;
+        std::vector<int> waits; // what each wait answered: 0 when it ran out
         seams::onFlock = [&](int fd, int operation) {
             const int result = seams::realFlock(fd, operation);
             const int error = errno;
-            if (result != 0 && ++refused == 300)
+            if (result != 0 && (operation & LOCK_EX) && ++refused == 3)
                 held.reset();
             errno = error;
+            return result;
+        };
+        seams::onPpoll = [&](pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+            const int result = seams::realPpoll(fds, count, timeout, mask);
+            waits.push_back(result);
             return result;
         };
         const std::string volume = atTheEnd ? "2" : "1";
@@ -227,7 +232,9 @@ TEST_F(ProfileSharingTest, AWaitingWriteLooksOftenEnoughForALockFreeForMomentsOn
         } else {
             EXPECT_TRUE(file.write("Main", "Volume", volume)) << file.writeFailure();
         }
-        EXPECT_EQ(refused, 300);
+        EXPECT_EQ(refused, 3);
+        ASSERT_FALSE(waits.empty());
+        EXPECT_GT(waits.back(), 0) << "the last wait ran out rather than being woken";
         EXPECT_NE(tmp.read("game.ini").find("Volume=" + volume + "\r\n"), std::string::npos);
     }
 }

@@ -15,6 +15,7 @@ std::function<int(int, const char*, int, const char*)> onRenameat;
 std::function<int(int, const char*, int)> onUnlinkat;
 std::function<int(int, uid_t, gid_t)> onFchown;
 std::function<int(int, mode_t)> onFchmod;
+std::function<int(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*)> onPpoll;
 std::function<void(struct stat&)> onStat;
 
 namespace {
@@ -80,6 +81,13 @@ int realFchmod(int fd, mode_t mode)
     return call(fd, mode);
 }
 
+int realPpoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask)
+{
+    static const auto call =
+        real<int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*)>("ppoll");
+    return call(fds, count, timeout, mask);
+}
+
 std::string pathOf(int fd)
 {
     char path[4096];
@@ -116,6 +124,7 @@ Clear::~Clear()
     onUnlinkat = nullptr;
     onFchown = nullptr;
     onFchmod = nullptr;
+    onPpoll = nullptr;
     onStat = nullptr;
 }
 
@@ -205,6 +214,14 @@ extern "C" int fchmod(int fd, mode_t mode)
         return realFchmod(fd, mode);
     InHook hook;
     return onFchmod(fd, mode);
+}
+
+extern "C" int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask)
+{
+    if (!onPpoll || inHook)
+        return realPpoll(fds, count, timeout, mask);
+    InHook hook;
+    return onPpoll(fds, count, timeout, mask);
 }
 
 extern "C" int stat(const char* path, struct stat* st)

@@ -7,6 +7,7 @@
 // is called in place of the call while it is set; what it calls itself
 // goes straight to the system.
 #include <functional>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -21,6 +22,8 @@ extern std::function<int(int fromFolder, const char* from, int toFolder, const c
 // unlink() comes here with AT_FDCWD.
 extern std::function<int(int folder, const char* path, int flags)> onUnlinkat;
 extern std::function<int(int fd, uid_t owner, gid_t group)> onFchown;
+extern std::function<int(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask)>
+    onPpoll;
 extern std::function<int(int fd, mode_t mode)> onFchmod;
 // What lstat, stat, fstat and fstatat found passes through this.
 extern std::function<void(struct stat& st)> onStat;
@@ -30,6 +33,7 @@ int realOpenat(int folder, const char* path, int flags, mode_t mode);
 int realRenameat(int fromFolder, const char* from, int toFolder, const char* to);
 int realUnlinkat(int folder, const char* path, int flags);
 int realFchown(int fd, uid_t owner, gid_t group);
+int realPpoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask);
 int realFchmod(int fd, mode_t mode);
 
 // The name of an open file, from /proc.
