@@ -1,5 +1,6 @@
 #include "platform/Socket.h"
 
+#include "platform/NameLookup.h"
 #include "platform/Signals.h"
 
 #include <arpa/inet.h>
@@ -9,14 +10,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
-#include <resolv.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -283,109 +281,21 @@ std::string localHostName()
     return name;
 }
 
-namespace {
-
-// A lookup of a host name on a thread of its own, so that its caller can
-// stop waiting when a signal asks the program to end; the thread then
-// finishes alone, and the lookup goes with the last of the two to let go.
-struct Lookup {
-    ~Lookup() { closeSocket(done); }
-
-    std::string name;
-    sockaddr_in nameServer{}; // sin_family 0: the system's own
-    SocketHandle done = INVALID_SOCKET_HANDLE;
-    std::atomic<bool> finished{false};
-    bool found = false;
-    uint32_t address = 0;
-};
-
-// For tests: QUARNEL_TEST_NAMESERVER ("127.0.0.1:5353") names the one name
-// server that lookups ask, in place of those of /etc/resolv.conf, so that a
-// test can hold a lookup with a server of its own that never answers.
-sockaddr_in testNameServer()
-{
-    sockaddr_in server{};
-    const char* given = std::getenv("QUARNEL_TEST_NAMESERVER");
-    const char* colon = given ? std::strchr(given, ':') : nullptr;
-    uint32_t address = 0;
-    if (colon && parseIPv4(std::string(given, colon).c_str(), &address))
-        server = makeAddress(address, std::atoi(colon + 1));
-    return server;
-}
-
-void resolve(const std::shared_ptr<Lookup>& lookup)
-{
-    if (lookup->nameServer.sin_family == AF_INET && res_init() == 0) {
-        _res.nscount = 1;
-        _res.nsaddr_list[0] = lookup->nameServer;
-    }
-    addrinfo hints;
-    std::memset(&hints, 0, sizeof hints);
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(lookup->name.c_str(), nullptr, &hints, &found) == 0 && found) {
-        lookup->address = ntohl(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-        lookup->found = true;
-        freeaddrinfo(found);
-    }
-    lookup->finished.store(true, std::memory_order_release);
-    signalWakeup(lookup->done);
-}
-
-// The lookup's thread, detached; false when it cannot start (no memory
-// for its stack, too many threads).
-bool startResolving(const std::shared_ptr<Lookup>& lookup)
-{
-    pthread_attr_t attributes;
-    if (::pthread_attr_init(&attributes) != 0)
-        return false;
-    ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    auto* held = new std::shared_ptr<Lookup>(lookup);
-    pthread_t thread;
-    const bool started = ::pthread_create(
-                             &thread, &attributes,
-                             [](void* given) -> void* {
-                                 std::unique_ptr<std::shared_ptr<Lookup>> mine(
-                                     static_cast<std::shared_ptr<Lookup>*>(given));
-                                 resolve(*mine);
-                                 return nullptr;
-                             },
-                             held) == 0;
-    ::pthread_attr_destroy(&attributes);
-    if (!started)
-        delete held;
-    return started;
-}
-
-} // namespace
-
 bool lookupHost(const char* name, uint32_t* address)
 {
     if (!name || !*name)
         return false;
     if (parseIPv4(name, address))
         return true;
-    // Once the program is asked to end no lookup starts: its caller would
-    // not wait for it, and each would leave a thread behind.
-    pollfd p[2] = {{INVALID_SOCKET_HANDLE, POLLIN, 0}, {endRequestHandle(), POLLIN, 0}};
-    if (p[1].fd >= 0 && ::poll(&p[1], 1, 0) > 0)
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    const NameLookup found = lookUpName(name, std::string(), hints, -1, endRequestHandle());
+    if (found.outcome != NameLookup::FOUND || found.addresses.empty())
         return false;
-    std::shared_ptr<Lookup> lookup = std::make_shared<Lookup>();
-    lookup->name = name;
-    lookup->nameServer = testNameServer();
-    lookup->done = openWakeup();
-    if (lookup->done == INVALID_SOCKET_HANDLE || !startResolving(lookup))
-        return false;
-    p[0].fd = lookup->done;
-    while (!lookup->finished.load(std::memory_order_acquire)) {
-        const int ready = ::poll(p, 2, -1);
-        if ((ready < 0 && errno != EINTR) || (ready > 0 && p[1].revents))
-            return false;
-    }
-    if (lookup->found)
-        *address = lookup->address;
-    return lookup->found;
+    *address = ntohl(reinterpret_cast<const sockaddr_in*>(&found.addresses[0].address)->sin_addr.s_addr);
+    return true;
 }
 
 bool parseIPv4(const char* text, uint32_t* address)

@@ -1,12 +1,13 @@
 # Sourced by the scripts: installs the Debian packages the build needs, or
 # names them when this user cannot install, and builds what a player needs.
 # SDL2 gives the host its window and sound (the engine builds without it,
-# headless only); the tests of the program in a window start their own X
-# server, Xvfb, and click in it with xdotool. FFmpeg's libraries decode the
+# headless only), with libXau reading the user's X cookies as the X library
+# does; the tests of the program in a window start their own X server,
+# Xvfb, and click in it with xdotool. FFmpeg's libraries decode the
 # videos (the engine builds without them and then plays none); cairo and
 # CUPS print (without them there is no printer), and the tests read printed
 # PDF files back with poppler's tools.
-quarnel_packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev libjpeg-dev libpng-dev libsndfile1-dev liblua5.4-dev locales libsdl2-dev libx11-dev xvfb xdotool libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libcairo2-dev libcups2-dev poppler-utils)
+quarnel_packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev liblzo2-dev libjpeg-dev libpng-dev libsndfile1-dev liblua5.4-dev locales libsdl2-dev libx11-dev libxau-dev xvfb xdotool libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libcairo2-dev libcups2-dev poppler-utils)
 # The uninstaller's window draws its texts with SDL_ttf in the sans-serif
 # font that fontconfig finds.
 quarnel_packages+=(libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core)

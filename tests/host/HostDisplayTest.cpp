@@ -13,6 +13,7 @@
 // After GoogleTest, whose names Xlib's macros would change.
 #include "HostInWindow.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -23,7 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -577,6 +583,195 @@ TEST_F(HostDisplayTest, ASignalWhileTheMenuShowsEndsTheBoxAndTheTitle)
         }
         EXPECT_FALSE(menuShown("MENUGAME"));
     }
+}
+
+// The program's look at the display before SDL connects leaves it as it
+// was. An X server with no other client resets when its last client
+// leaves, and one started with -terminate ends then: the look never leaves
+// first. The title plays to its frame bound on one started with
+// -terminate; on a plain one, the server's own record of its clients
+// (-audit 4) shows that from the program's first connection on, one of
+// them was always there until the last went: none connected after the
+// server was left with none.
+TEST_F(HostDisplayTest, TheLookAtTheDisplayNeverLeavesTheServerWithoutAClient)
+{
+    testsupport::writeTitle(tmp, {{"Rara/application.def", testsupport::oneScene()},
+                                  {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"}});
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-terminate"}, std::vector<std::string>{"-audit", "4"}}) {
+        SCOPED_TRACE(arguments[0]);
+        testsupport::Xvfb server(arguments, false);
+        ASSERT_FALSE(server.name.empty()) << server.failure;
+        start(tmp.path(), {"-window", "-frames", "30"}, {{"DISPLAY", server.name}});
+        EXPECT_EQ(waitForExit(), 2) << testsupport::readFile(tmp.file("err.txt"));
+        EXPECT_EQ(testsupport::readFile(tmp.file("err.txt")),
+                  "Quarnel: the title had not ended after 30 frames (-frames)\n");
+        if (arguments[0] == "-terminate") {
+            // It had no client but the program's: it ends with it.
+            bool ended = false;
+            for (auto until = Clock::now() + PATIENCE; !ended && Clock::now() < until;) {
+                ended = !server.runs();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            EXPECT_TRUE(ended);
+            continue;
+        }
+        // "AUDIT: <date>: <server>: client N connected from ..." and
+        // "... client N disconnected", in their order.
+        const std::string log = server.log();
+        std::vector<int> connected;
+        int connections = 0;
+        bool leftWithNone = false;
+        for (size_t at = 0; (at = log.find(": client ", at)) != std::string::npos;) {
+            at += 9;
+            const int client = std::atoi(log.c_str() + at);
+            const size_t end = log.find('\n', at);
+            const std::string what = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (what.find(" connected from ") != std::string::npos) {
+                EXPECT_FALSE(leftWithNone) << "client " << client << " connected after the server had none:\n" << log;
+                connected.push_back(client);
+                ++connections;
+            } else if (what.find(" disconnected") != std::string::npos &&
+                       std::find(connected.begin(), connected.end(), client) != connected.end()) {
+                connected.erase(std::find(connected.begin(), connected.end(), client));
+                leftWithNone = connected.empty();
+            }
+        }
+        // The look and SDL's own connection at least.
+        EXPECT_GE(connections, 2) << log;
+        EXPECT_TRUE(leftWithNone) << log;
+    }
+}
+
+// The X library reaches a local display at its abstract socket too, and
+// first: a server whose socket file is gone plays there.
+TEST_F(HostDisplayTest, AServerReachableOnlyAtItsAbstractSocketPlays)
+{
+    testsupport::writeTitle(tmp, {{"Rara/application.def", testsupport::oneScene()},
+                                  {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"}});
+    const std::string file = "/tmp/.X11-unix/X" + x.name.substr(1);
+    ASSERT_EQ(unlink(file.c_str()), 0) << file << ": " << strerror(errno);
+    start(tmp.path(), {"-window", "-frames", "5"});
+    EXPECT_EQ(waitForExit(), 2) << testsupport::readFile(tmp.file("err.txt"));
+    EXPECT_EQ(testsupport::readFile(tmp.file("err.txt")), "Quarnel: the title had not ended after 5 frames (-frames)\n");
+}
+
+// SDL opens the X display first: a Wayland socket named beside it (a hung
+// compositor that never takes its connections) is not even asked, where
+// asking it would delay the window by the whole bound.
+TEST_F(HostDisplayTest, ASilentWaylandSocketBesideAWorkingXDisplayIsNotAsked)
+{
+    testsupport::writeTitle(tmp, {{"Rara/application.def", testsupport::oneScene()},
+                                  {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"}});
+    const std::string path = tmp.file("wayland-silent");
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+    const int compositor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(compositor, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(compositor, 8), 0);
+    start(tmp.path(), {"-window", "-frames", "5"}, {{"WAYLAND_DISPLAY", path}});
+    EXPECT_EQ(waitForExit(), 2) << testsupport::readFile(tmp.file("err.txt"));
+    pollfd asked = {compositor, POLLIN, 0};
+    EXPECT_EQ(poll(&asked, 1, 0), 0) << "the Wayland socket was connected to";
+    close(compositor);
+}
+
+// Displays that cannot be opened, each said with why as the program's one
+// line, where a look at a display that answers would have let SDL speak
+// (or wait): names the X library refuses, a screen the server lacks, an
+// authority file that the X library would wait on (a FIFO). A name of the
+// same server that the library takes plays.
+TEST_F(HostDisplayTest, ADisplayTheXLibraryCannotOpenIsSaidWithWhy)
+{
+    testsupport::writeTitle(tmp, {{"Rara/application.def", testsupport::oneScene()},
+                                  {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"}});
+    const std::string fifo = tmp.file("Xauthority");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string n = x.name.substr(1);
+    const struct {
+        std::string display;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string why; // empty: it plays
+    } cases[] = {
+        {":" + n + ".x", {}, "it is not an X display's name ([protocol/][host]:number[.screen])"},
+        {":" + n + ".", {}, "it is not an X display's name ([protocol/][host]:number[.screen])"},
+        {"host/unix:" + n, {},
+         "it is not an X display's name ([protocol/][host]:number[.screen]): the X library knows no protocol "
+         "\"host\" for a display of this machine"},
+        {"tcp/:" + n, {},
+         "it is not an X display's name ([protocol/][host]:number[.screen]): the X library knows no protocol "
+         "\"tcp\" for a display of this machine"},
+        {":" + n + ".1", {}, "it has no screen 1 (its screens are 0 to 0)"},
+        {":" + n, {{"XAUTHORITY", fifo}},
+         "its authority file \"" + fifo + "\" (XAUTHORITY) is a FIFO, on which the X library would wait"},
+        {"unix/:" + n + ".0", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display);
+        auto environment = c.environment;
+        environment.emplace_back("DISPLAY", c.display);
+        start(tmp.path(), {"-window", "-frames", "5"}, environment);
+        EXPECT_EQ(waitForExit(), c.why.empty() ? 2 : 1);
+        EXPECT_EQ(testsupport::readFile(tmp.file("err.txt")),
+                  c.why.empty() ? "Quarnel: the title had not ended after 5 frames (-frames)\n"
+                                : "Quarnel: the display \"" + c.display + "\" named by DISPLAY cannot be opened (" +
+                                      c.why + "); -nogfx plays the title headless\n");
+    }
+}
+
+// A display that answers the connection's setup in part and then says
+// nothing (one byte; the first 8 bytes, which promise more) gives no
+// answer: SDL's own connection would wait for the rest for ever. It is
+// said once the bound has passed. One that refuses the program without a
+// word (it closes the connection) is SDL's to try, and said with what SDL
+// says, also where SDL_VIDEODRIVER is set but empty, which SDL would take
+// as "any driver" and play the title where nobody sees it.
+TEST_F(HostDisplayTest, ADisplayThatAnswersInPartOrRefusesIsSaid)
+{
+    testsupport::writeTitle(tmp, {{"Rara/application.def", testsupport::oneScene()},
+                                  {"Rara/S/S.cnv", "OBJECT=GO\nGO:TYPE=BEHAVIOUR\nGO:CODE={GAME^EXIT();}\n"
+                                                   "OBJECT=S\nS:ONINIT=GO\n"}});
+    testsupport::AnsweringXDisplay oneByte("\x01", false);
+    testsupport::AnsweringXDisplay header(std::string("\x01\x00\x0B\x00\x00\x00\x64\x00", 8), false);
+    testsupport::AnsweringXDisplay refusing("", true);
+    ASSERT_TRUE(oneByte.listening() && header.listening() && refusing.listening());
+    // With neither protocol nor host, the X library looks for the display
+    // on this machine's TCP port when its socket is not there: the number
+    // is held from the tests' own servers (support/Xvfb.h) meanwhile.
+    const std::string number = std::to_string(refusing.port() - 6000);
+    const int held = open(("/tmp/.quarnel-xvfb-" + number + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_TRUE(held >= 0 && flock(held, LOCK_EX | LOCK_NB) == 0) << "display " << number << " is in use";
+    ASSERT_NE(access(("/tmp/.X11-unix/X" + number).c_str(), F_OK), 0) << "display " << number << " is in use";
+    const std::string partly = "it took the connection but gave only part of an answer within 5 s";
+    const std::string refused = "it refused the program; SDL says: x11 not available";
+    const struct {
+        std::string display;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string why;
+    } cases[] = {
+        {oneByte.name(), {}, "127.0.0.1, port " + std::to_string(oneByte.port()) + ": " + partly},
+        {header.name(), {}, "127.0.0.1, port " + std::to_string(header.port()) + ": " + partly},
+        {refusing.name(), {}, refused},
+        {refusing.name(), {{"SDL_VIDEODRIVER", ""}}, refused},
+        {refusing.name(), {{"SDL_VIDEODRIVER", "X11"}}, refused},
+        {":" + number, {}, refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display + (c.environment.empty() ? "" : ", SDL_VIDEODRIVER=" + c.environment[0].second));
+        auto environment = c.environment;
+        environment.emplace_back("DISPLAY", c.display);
+        start(tmp.path(), {"-window"}, environment);
+        EXPECT_EQ(waitForExit(), 1);
+        EXPECT_EQ(testsupport::readFile(tmp.file("err.txt")),
+                  "Quarnel: the display \"" + c.display + "\" named by DISPLAY cannot be opened (" + c.why +
+                      "); -nogfx plays the title headless\n");
+    }
+    close(held);
+    // Each setup was answered: the look's, and SDL's where it tried.
+    EXPECT_GE(oneByte.answered(), 1);
+    EXPECT_GE(header.answered(), 1);
+    EXPECT_GE(refusing.answered(), 8);
 }
 
 TEST_F(HostDisplayTest, AFolderWithoutATitleEndsWithAMessage)

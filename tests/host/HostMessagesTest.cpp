@@ -289,6 +289,20 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: the display \":9876\" named by DISPLAY cannot be opened (/tmp/.X11-unix/X9876: No such file or "
          "directory); -nogfx plays the title headless\n",
          1},
+        // One that names only empty names: SDL would try none, and say
+        // nothing of why.
+        {"SDL_VIDEODRIVER of empty names",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-path", "%T"}, {{"DISPLAY", ":9876"}, {"SDL_VIDEODRIVER", ","}},
+         "Quarnel: no window can be made with SDL_VIDEODRIVER=\",\": it names no video driver; -nogfx plays the "
+         "title headless\n",
+         1},
+        {"SDL_VIDEODRIVER of more empty names",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-path", "%T"}, {{"DISPLAY", ":9876"}, {"SDL_VIDEODRIVER", ",,"}},
+         "Quarnel: no window can be made with SDL_VIDEODRIVER=\",,\": it names no video driver; -nogfx plays the "
+         "title headless\n",
+         1},
         // One that takes the connection and never answers (a hung server, a
         // dead ssh tunnel; %X at port %D): the program's own wait for it is
         // bounded.

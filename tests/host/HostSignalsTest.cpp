@@ -255,11 +255,12 @@ std::string authorityEntry(int family, const std::string& address, const std::st
 }
 
 // A signal while the program waits for its display to answer (one that
-// takes the connection and never does: a hung X server, a dead ssh tunnel)
-// ends it at once with 0, and nothing is said of a title: none had
-// started. What it waits on is its X connection setup, which carries the
-// user's cookie for the display, as the X library's own does: an ssh
-// tunnel reports a setup without it on the user's terminal.
+// takes the connection and never does: a hung X server, a dead ssh tunnel;
+// or one that gave a part of its answer and no more) ends it at once with
+// 0, and nothing is said of a title: none had started. What it waits on is
+// its X connection setup, which carries the user's cookie for the display,
+// as the X library's own does: an ssh tunnel reports a setup without it on
+// the user's terminal.
 TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
 {
     testsupport::SilentXDisplay display;
@@ -268,8 +269,13 @@ TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
     char host[256] = {};
     ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
     const std::string cookie = "0123456789abcdef";
-    for (int signal : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(strsignal(signal));
+    const struct {
+        int signal;
+        std::string answer; // the part of an answer the display gives
+    } rows[] = {{SIGTERM, ""}, {SIGINT, ""}, {SIGTERM, "\x01"}};
+    for (const auto& row : rows) {
+        const int signal = row.signal;
+        SCOPED_TRACE(std::string(strsignal(signal)) + (row.answer.empty() ? "" : " after a byte of the answer"));
         testsupport::TempDir dir;
         writeTitle(dir, {{"Rara/application.def", oneScene()}, {"Rara/S/S.cnv", "OBJECT=S\n"}});
         // Another display's cookie first, and one for another host.
@@ -291,8 +297,15 @@ TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
                (n = platform::receiveSome(connection, bytes, sizeof bytes)) > 0)
             received.append(bytes, size_t(n));
         EXPECT_EQ(received, setup);
+        if (!row.answer.empty()) {
+            ASSERT_TRUE(platform::sendAll(connection, row.answer.data(), row.answer.size()));
+        }
+        const Clock::time_point asked = Clock::now();
         ASSERT_EQ(kill(program.id(), signal), 0);
         EXPECT_EQ(program.wait(PATIENCE_MS), 0);
+        // At once: the display's bound had nearly 5 s left, after which the
+        // program would end as quietly.
+        EXPECT_LT(msSince(asked), 3000);
         EXPECT_EQ(dir.read("output.txt"), "");
         EXPECT_FALSE(std::filesystem::exists(dir.file("Quarnel.ini")));
         close(connection);
@@ -396,6 +409,41 @@ private:
     int server;
     testsupport::ChildEnvironment environment;
 };
+
+#ifdef QUARNEL_TEST_X11
+// A display named by a host whose address the name service never gives
+// (the resolver alone would wait 10 s and more) is said once the display's
+// bound has passed; a signal while its name is looked up ends the program
+// at once with 0, nothing said, as while any display is awaited.
+TEST(HostSignalsTest, ADisplayWhoseNameIsNeverLookedUpIsSaidOrEndedByASignal)
+{
+    for (int signal : {0, SIGTERM}) {
+        SCOPED_TRACE(signal ? strsignal(signal) : "no signal");
+        SilentNameServer names;
+        testsupport::TempDir dir;
+        writeTitle(dir, {{"Rara/application.def", oneScene()}, {"Rara/S/S.cnv", "OBJECT=S\n"}});
+        testsupport::ChildEnvironment environment({{std::string("DISPLAY"), std::string("remotebox.invalid:0")}});
+        HostProcess program(dir.path(), "-path " + dir.path() + " -window");
+        Clock::time_point asked = Clock::now();
+        if (signal) {
+            ASSERT_TRUE(waitFor([&] { return names.asked(); }, PATIENCE_MS)) << dir.read("output.txt");
+            asked = Clock::now();
+            ASSERT_EQ(kill(program.id(), signal), 0);
+        }
+        EXPECT_EQ(program.wait(PATIENCE_MS), signal ? 0 : 1);
+        // At once, where the display's bound had 4.5 s or more left (less
+        // only the time the test took to see the lookup begin).
+        if (signal) {
+            EXPECT_LT(msSince(asked), 3000);
+        }
+        EXPECT_EQ(dir.read("output.txt"),
+                  signal ? "" : "Quarnel: the display \"remotebox.invalid:0\" named by DISPLAY cannot be opened "
+                                "(remotebox.invalid, port 6000: the name service gave no address within 5 s); -nogfx "
+                                "plays the title headless\n");
+        EXPECT_TRUE(names.asked());
+    }
+}
+#endif
 
 // A CONNECT waits for the address of a host name, then for the server: a
 // server whose queue of connections is full does not answer (5 s at most),

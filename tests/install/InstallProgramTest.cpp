@@ -3,11 +3,14 @@
 #include "InstalledTitle.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -56,14 +59,16 @@ TEST(InstallProgramTest, OnTheTerminalOnlyTheFirstChoiceUninstalls)
 
 #ifdef QUARNEL_INSTALL_WINDOW
 // A display named that cannot be opened, or that takes the connection and
-// never answers (a hung X server, a dead ssh tunnel), is said in one line,
-// and the program asks on the terminal as it does without a display,
-// rather than wait for a window that nobody sees. "@HOME@" stands for the
-// home folder, which holds no Wayland socket.
+// never answers (a hung X server, a dead ssh tunnel), or gives a part of
+// its answer and no more, is said in one line, and the program asks on the
+// terminal as it does without a display, rather than wait for a window
+// that nobody sees. "@HOME@" stands for the home folder, which holds no
+// Wayland socket.
 TEST(InstallProgramTest, ADisplayThatCannotBeOpenedIsSaidAndItAsksOnTheTerminal)
 {
     testsupport::SilentXDisplay silent;
-    ASSERT_TRUE(silent.listening());
+    testsupport::AnsweringXDisplay oneByte("\x01", false);
+    ASSERT_TRUE(silent.listening() && oneByte.listening());
     const struct {
         const char* what;
         std::vector<std::string> env;
@@ -77,6 +82,11 @@ TEST(InstallProgramTest, ADisplayThatCannotBeOpenedIsSaidAndItAsksOnTheTerminal)
         {"an X server that never answers", {"DISPLAY=" + silent.name()},
          "the display \"" + silent.name() + "\" named by DISPLAY cannot be opened (127.0.0.1, port " +
              std::to_string(silent.port()) + ": it took the connection but gave no answer within 5 s)"},
+        {"an X server that gives a byte of its answer", {"DISPLAY=" + oneByte.name()},
+         "the display \"" + oneByte.name() + "\" named by DISPLAY cannot be opened (127.0.0.1, port " +
+             std::to_string(oneByte.port()) + ": it took the connection but gave only part of an answer within 5 s)"},
+        {"SDL_VIDEODRIVER of empty names", {"DISPLAY=:9876", "SDL_VIDEODRIVER=,"},
+         "no window can be made with SDL_VIDEODRIVER=\",\": it names no video driver"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,6 +105,24 @@ TEST(InstallProgramTest, ADisplayThatCannotBeOpenedIsSaidAndItAsksOnTheTerminal)
         EXPECT_EQ(title.output(), "Zamek - odinstalowanie\n  1  Odinstaluj\n  2  Wyj\u015Bcie\n> ");
         EXPECT_EQ(title.errors(), "Install: " + home(c.reason) + "; asking on the terminal instead\n");
     }
+}
+
+// SIGTERM while the display is awaited ends the program, as it ends it on
+// the terminal: nothing holds it.
+TEST(InstallProgramTest, SigtermWhileTheDisplayIsAwaitedEndsIt)
+{
+    testsupport::AnsweringXDisplay oneByte("\x01", false);
+    ASSERT_TRUE(oneByte.listening());
+    InstalledTitle title;
+    auto before = title.snapshot();
+    title.start({}, {"DISPLAY=" + oneByte.name()});
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
+         oneByte.answered() == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(oneByte.answered(), 1) << title.errors();
+    ASSERT_EQ(kill(title.id(), SIGTERM), 0);
+    EXPECT_EQ(title.wait(30), 128 + SIGTERM) << title.errors();
+    EXPECT_EQ(title.changesSince(before), "");
 }
 #endif
 

@@ -35,6 +35,8 @@ public:
     // Starts it the same way without waiting; wait() gives its exit code.
     void start(const std::vector<std::string>& args, const std::vector<std::string>& env);
     int wait(int seconds);
+    // The process started, while it runs.
+    int id() const { return pid; }
     // What it wrote to its standard output and error.
     std::string output() const { return tmp.read("out.txt"); }
     std::string errors() const { return tmp.read("err.txt"); }

@@ -4,6 +4,7 @@
 #include "platform/Debug.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -249,6 +250,57 @@ int SilentXDisplay::takeConnection(int ms)
     if (fd < 0 || ::poll(&waiting, 1, ms) != 1)
         return -1;
     return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
+AnsweringXDisplay::AnsweringXDisplay(const std::string& answer, bool thenClose)
+{
+    if (silent.listening())
+        server = std::thread([this, answer, thenClose] { serve(answer, thenClose); });
+}
+
+AnsweringXDisplay::~AnsweringXDisplay()
+{
+    stop = true;
+    if (server.joinable())
+        server.join();
+}
+
+void AnsweringXDisplay::serve(const std::string& answer, bool thenClose)
+{
+    std::vector<int> kept;
+    while (!stop) {
+        const int c = silent.takeConnection(20);
+        if (c < 0)
+            continue;
+        // The setup: 12 bytes, then the cookie's name and data, each padded
+        // to four bytes, their lengths at bytes 6 and 8 (little-endian).
+        std::string setup;
+        auto whole = [&setup] {
+            if (setup.size() < 12)
+                return false;
+            auto padded = [&setup](size_t at) {
+                return ((size_t(uint8_t(setup[at])) | size_t(uint8_t(setup[at + 1])) << 8) + 3) & ~size_t(3);
+            };
+            return setup.size() >= 12 + padded(6) + padded(8);
+        };
+        char bytes[256];
+        pollfd p = {c, POLLIN, 0};
+        while (!stop && !whole() && ::poll(&p, 1, 20) >= 0) {
+            const ssize_t n = p.revents ? ::recv(c, bytes, sizeof bytes, 0) : -1;
+            if (p.revents && n <= 0)
+                break;
+            if (n > 0)
+                setup.append(bytes, size_t(n));
+        }
+        if (whole() && (answer.empty() || ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL) > 0))
+            ++answers;
+        if (thenClose)
+            ::close(c);
+        else
+            kept.push_back(c);
+    }
+    for (int c : kept)
+        ::close(c);
 }
 
 } // namespace testsupport

@@ -1,6 +1,8 @@
 #pragma once
+#include <atomic>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,33 @@ public:
 private:
     int fd = -1;
     int number = 0;
+};
+
+// An X display that takes each connection and its setup and answers with
+// `answer`, then either says nothing more and keeps the connection (a part
+// of an answer: a server that hung, or a tunnel that broke, halfway) or
+// closes it (a server that refuses the program without a word). Served on
+// a thread of its own while the object lives.
+class AnsweringXDisplay {
+public:
+    AnsweringXDisplay(const std::string& answer, bool thenClose);
+    ~AnsweringXDisplay();
+    AnsweringXDisplay(const AnsweringXDisplay&) = delete;
+    AnsweringXDisplay& operator=(const AnsweringXDisplay&) = delete;
+
+    bool listening() const { return silent.listening(); }
+    std::string name() const { return silent.name(); }
+    int port() const { return silent.port(); }
+    // How many setups it has answered.
+    int answered() const { return answers.load(); }
+
+private:
+    void serve(const std::string& answer, bool thenClose);
+
+    SilentXDisplay silent;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0};
+    std::thread server;
 };
 
 // Collects what the engine writes to the debugger output.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "support/ChildProgram.h"
+#include "support/TestSupport.h"
 
 #include <chrono>
 #include <cstddef>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -48,9 +50,15 @@ inline socklen_t displaySocket(int number, sockaddr_un* a)
 // use removes the other's socket file. Numbers start at 100, away from
 // people's own displays; one where a server answers is passed over. When
 // none starts, `failure` says why.
+//
+// The test connects to it (`display`), unless `connect` is false: a server
+// with no client resets when its last client leaves, and one started with
+// -terminate ends. `arguments` are added to the server's own; what it
+// writes to its standard error is kept (log()).
 class Xvfb {
 public:
-    Xvfb()
+    explicit Xvfb(std::vector<std::string> arguments = {}, bool connect = true)
+        : more(std::move(arguments)), connecting(connect)
     {
         // A window that is gone (a program that ended) fails the request,
         // not the test program.
@@ -61,18 +69,18 @@ public:
         // start get default dispositions back.)
         signal(SIGPIPE, SIG_IGN);
         int failed = 0;
-        for (int number = 100; number < 1100 && !display && failed < 10; ++number) {
+        for (int number = 100; number < 1100 && name.empty() && failed < 10; ++number) {
             if (!lock(number) || answers(number)) {
                 release();
                 continue;
             }
             start(number);
-            if (!display) {
+            if (name.empty()) {
                 release();
                 ++failed;
             }
         }
-        if (!display && failure.empty())
+        if (name.empty() && failure.empty())
             failure = "no display number was free";
     }
     ~Xvfb()
@@ -84,6 +92,20 @@ public:
             waitpid(pid, nullptr, 0);
         }
         release();
+        if (!logPath.empty())
+            unlink(logPath.c_str());
+    }
+
+    // What the server has written to its standard error.
+    std::string log() const { return logPath.empty() ? std::string() : readFile(logPath); }
+    // Whether the server runs (one started with -terminate ends with its
+    // last client).
+    bool runs()
+    {
+        int status = 0;
+        if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid)
+            pid = -1;
+        return pid > 0;
     }
     Xvfb(const Xvfb&) = delete;
     Xvfb& operator=(const Xvfb&) = delete;
@@ -163,6 +185,8 @@ public:
         XFlush(display);
     }
 
+    // The display's name (":N") once the server takes connections; empty
+    // when it did not start.
     std::string name;
     Display* display = nullptr;
     // Why the last start failed: what happened and the end of the server's
@@ -207,6 +231,14 @@ private:
         }
         char log[] = "/tmp/quarnel-xvfb-XXXXXX";
         int logFd = mkstemp(log);
+        const std::string told = ":" + std::to_string(number), fd = std::to_string(fds[1]);
+        std::vector<std::string> words = {"Xvfb", told, "-displayfd", fd, "-screen", "0", "1280x1024x24",
+                                          "-nolisten", "tcp"};
+        words.insert(words.end(), more.begin(), more.end());
+        std::vector<char*> argv;
+        for (std::string& w : words)
+            argv.push_back(&w[0]);
+        argv.push_back(nullptr);
         pid = fork();
         if (pid == 0) {
             testsupport::defaultSignalsInChild();
@@ -215,20 +247,23 @@ private:
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(logFd >= 0 ? logFd : null, 2);
-            const std::string told = ":" + std::to_string(number), fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", told.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            execvp("Xvfb", argv.data());
             _exit(127);
         }
         close(fds[1]);
-        // The server writes its display number once it takes connections.
+        // The server writes its display number once it takes connections,
+        // and then a line end, in a write of its own: it ends when that
+        // write fails, so the pipe is read to the line's end.
+        std::string text;
         pollfd p{fds[0], POLLIN, 0};
-        char text[16] = {};
-        if (pid > 0 && poll(&p, 1, 20000) == 1 && read(fds[0], text, sizeof text - 1) > 0)
-            name = ":" + std::to_string(std::atoi(text));
+        char c = 0;
+        while (pid > 0 && c != '\n' && text.size() < 16 && poll(&p, 1, 20000) == 1 && read(fds[0], &c, 1) == 1)
+            text += c;
+        if (c == '\n')
+            name = ":" + std::to_string(std::atoi(text.c_str()));
         close(fds[0]);
-        display = name.empty() ? nullptr : XOpenDisplay(name.c_str());
-        if (!display) {
+        display = name.empty() || !connecting ? nullptr : XOpenDisplay(name.c_str());
+        if (!display && (connecting || name.empty())) {
             failure = name.empty() ? "Xvfb told no display" : "display " + name + " could not be opened";
             if (pid > 0) {
                 kill(pid, SIGTERM);
@@ -247,12 +282,17 @@ private:
                     failure += ": " + std::string(tail, size_t(got));
             }
         }
-        if (logFd >= 0) {
+        if (logFd >= 0)
             close(logFd);
+        if (name.empty())
             unlink(log);
-        }
+        else
+            logPath = log;
     }
 
+    std::vector<std::string> more;
+    bool connecting;
+    std::string logPath;
     pid_t pid = -1;
     int lockFd = -1;
 };
