@@ -15,6 +15,7 @@
 #include "platform/Cp1250.h"
 #include "platform/Debug.h"
 #include "platform/Drives.h"
+#include "platform/FileIO.h"
 #include "script/Behaviour.h"
 #include "script/Condition.h"
 #include "script/DLLExModule.h"
@@ -27,7 +28,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -135,7 +135,7 @@ namespace {
 CXString notDone(const CXString& enginePath, const char* what, int error)
 {
     return CXString(("\"" + platform::toHostPath(enginePath.c_str()) + "\" " + what + " (" +
-                     std::strerror(error ? error : EIO) + ")")
+                     platform::fileErrorText(error ? error : EIO) + ")")
                         .c_str());
 }
 } // namespace

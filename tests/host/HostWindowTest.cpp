@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -247,6 +249,71 @@ TEST_F(HostMessagesTest, SnapshotFilesThatCannotBeReadAreNamedForWhatTheyAre)
                             "cannot be read\n");
     EXPECT_EQ(inode("Rara/application.bin"), application);
     EXPECT_EQ(inode("Rara/HALL/HALL.bin"), hall);
+}
+
+// A FIFO (or a device) at the name of a title's file is refused at once,
+// with a line, as a file that cannot be read is, and never opened for
+// writing: the start ends with 1 where the file was the title's
+// definitions or snapshot, a scene's or a class's is named and the title
+// plays on (-2bin then writes nothing).
+TEST_F(HostMessagesTest, WhatIsNotAPlainFileAtATitlesFileIsRefusedAtOnce)
+{
+    const std::string hall = "OBJECT=BOOK\nBOOK:TYPE=CLASS\nBOOK:DEF=BOOK.def\n"
+                             "OBJECT=__INIT__\n__INIT__:TYPE=BEHAVIOUR\n__INIT__:CODE={BOOK^NEW(\"B1\");GAME^EXIT();}\n";
+    const struct {
+        const char* at;
+        bool device;         // a link to /dev/zero, else a FIFO
+        bool fromSnapshot;   // -2bin made the snapshot first
+        const char* switches;
+        int code;
+        const char* told;    // "%T" stands for the title's folder
+    } cases[] = {
+        {"Rara/application.def", false, false, "-nogfx", 1,
+         "Quarnel: the definitions \"%T/Rara/application.def\" cannot be read (Is a FIFO)\n"},
+        {"Rara/application.def", true, false, "-nogfx", 1,
+         "Quarnel: the definitions \"%T/Rara/application.def\" cannot be read (Is a device)\n"},
+        {"Rara/application.bin", false, true, "-nogfx", 1,
+         "Quarnel: the snapshot \"%T/Rara/application.bin\" cannot be read (Is a FIFO); -forceCNV plays the title "
+         "from its definitions (\"application.def\") instead\n"},
+        {"COMMON/CLASSES/BOOK.def", false, false, "-nogfx", 0,
+         "Quarnel: class definition \"BOOK.def\" cannot be read (Is a FIFO): %T/COMMON/CLASSES/BOOK.def\n"},
+        {"Rara/HALL/HALL.cnv", false, false, "-nogfx -frames 3", quarnel::EXIT_FRAME_BOUND,
+         "Quarnel: scene definition \"HALL.cnv\" cannot be read (Is a FIFO): %T/Rara/HALL/HALL.cnv\n"
+         "Quarnel: the title had not ended after 3 frames (-frames)\n"},
+        {"Rara/HALL/HALL.cnv", false, false, "-nogfx -2bin", 1,
+         "Quarnel: scene definition \"HALL.cnv\" cannot be read (Is a FIFO): %T/Rara/HALL/HALL.cnv\n"
+         "Quarnel: \"application.bin\" was not written: the scene definition \"HALL.cnv\" cannot be read\n"},
+        {"Rara/HALL/HALL.bin", false, true, "-nogfx -frames 3", quarnel::EXIT_FRAME_BOUND,
+         "Quarnel: scene snapshot \"HALL.bin\" cannot be read (Is a FIFO): %T/Rara/HALL/HALL.bin\n"
+         "Quarnel: the title had not ended after 3 frames (-frames)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + " " + c.switches);
+        testsupport::TempDir title;
+        writeTitle(title, "HALL", {{"HALL", hall}});
+        title.write("COMMON/CLASSES/BOOK.def", "OBJECT=PAGES\nPAGES:TYPE=INTEGER\n");
+        if (c.fromSnapshot) {
+            const ProgramRun made = runProgram(tmp, title.path(), "-nogfx -2bin");
+            ASSERT_EQ(made.code, 0) << made.err;
+        }
+        const std::string at = title.file(c.at);
+        ASSERT_EQ(std::remove(at.c_str()), 0);
+        ASSERT_EQ(c.device ? symlink("/dev/zero", at.c_str()) : mkfifo(at.c_str(), 0644), 0);
+        // A program that waited for the FIFO's other end would be ended by
+        // the run's bound, with another code.
+        const ProgramRun r = runProgram(tmp, title.path(), c.switches);
+        EXPECT_EQ(r.code, c.code);
+        std::string told = c.told;
+        for (size_t p; (p = told.find("%T")) != std::string::npos;)
+            told.replace(p, 2, title.path());
+        EXPECT_EQ(r.err, told);
+        struct stat st {};
+        EXPECT_EQ(lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(c.device ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
+        if (!c.fromSnapshot) {
+            EXPECT_NE(access(title.file("Rara/application.bin").c_str(), F_OK), 0);
+        }
+    }
 }
 
 // The window procedure and the menu on the engine window of a title that
