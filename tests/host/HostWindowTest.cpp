@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,63 @@ TEST_F(HostMessagesTest, WhatIsNotAPlainFileAtATitlesFileIsRefusedAtOnce)
         EXPECT_TRUE(c.device ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
         if (!c.fromSnapshot) {
             EXPECT_NE(access(title.file("Rara/application.bin").c_str(), F_OK), 0);
+        }
+    }
+}
+
+// A scene's, an episode's or the application's snapshot cut short: the
+// title plays on with the objects before the cut, and the file is said
+// once, with how many objects it left out, although the scene's is read at
+// each of its visits.
+TEST_F(HostMessagesTest, ASnapshotCutShortIsSaidOnceAndTheTitlePlaysOn)
+{
+    // N counts the ticks of T; the timer LAST, the last object of the file
+    // (timers are made after behaviours and values), ends the title.
+    auto objects = [](const std::string& onTick) {
+        return "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\n"
+               "OBJECT=TICK\nTICK:TYPE=BEHAVIOUR\nTICK:CODE={N^INC();" +
+               onTick +
+               "}\nOBJECT=FINISH\nFINISH:TYPE=BEHAVIOUR\nFINISH:CODE={GAME^EXIT();}\n"
+               "OBJECT=T\nT:TYPE=TIMER\nT:ELAPSE=1\nT:ENABLED=TRUE\nT:ONTICK=TICK\n"
+               "OBJECT=LAST\nLAST:TYPE=TIMER\nLAST:ELAPSE=1\nLAST:ENABLED=TRUE\nLAST:ONTICK=FINISH\n";
+    };
+    // ROOM sends the player back to HALL at once, counting its visits.
+    const std::string room = "OBJECT=V\nV:TYPE=INTEGER\nV:VALUE=0\nV:TOINI=TRUE\n"
+                             "OBJECT=__INIT__\n__INIT__:TYPE=BEHAVIOUR\n__INIT__:CODE={V^INC();TOUR^GOTO(\"HALL\");}\n";
+    auto kept = [](const std::string& settings, const std::string& key) {
+        const size_t at = settings.find("\n" + key + "=");
+        return at == std::string::npos ? -1 : std::atoi(settings.c_str() + at + key.size() + 2);
+    };
+    const struct {
+        const char* cut;
+        const char* kind;
+    } cases[] = {{"Rara/HALL/HALL.bin", "scene"}, {"Rara/TOUR.bin", "episode"}, {"Rara/GAME.bin", "application"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        testsupport::TempDir title;
+        const std::string cut = c.cut;
+        const bool scene = std::string(c.kind) == "scene";
+        writeTitle(title, "HALL, ROOM", {{"HALL", scene ? objects("TOUR^GOTO(\"ROOM\");") : ""}, {"ROOM", room}});
+        if (!scene)
+            title.write(cut.substr(0, cut.size() - 3) + "cnv", objects(""));
+        ProgramRun r = runProgram(tmp, title.path(), "-nogfx -2bin");
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = runProgram(tmp, title.path(), "-nogfx -frames 100");
+        ASSERT_EQ(r.code, 0) << "whole, the snapshot ends the title: " << r.err;
+        // Cut inside the name of the last object's record.
+        const std::string bytes = title.read(cut);
+        const size_t last = bytes.find("LAST");
+        ASSERT_NE(last, std::string::npos);
+        title.write(cut, bytes.substr(0, last + 2));
+        r = runProgram(tmp, title.path(), "-nogfx -frames 100");
+        EXPECT_EQ(r.code, quarnel::EXIT_FRAME_BOUND);
+        EXPECT_EQ(r.err, "Quarnel: " + std::string(c.kind) + " snapshot \"" + cut.substr(cut.rfind('/') + 1) +
+                             "\" cannot be read to its end; 1 of its 5 objects is left out: " + title.file(cut) +
+                             "\nQuarnel: the title had not ended after 100 frames (-frames)\n");
+        const std::string settings = title.read("Quarnel.ini");
+        EXPECT_GT(kept(settings, "N"), 1) << settings;
+        if (scene) {
+            EXPECT_GT(kept(settings, "V"), 1) << settings;
         }
     }
 }
