@@ -4,7 +4,6 @@
 #include "support/TestSupport.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -101,7 +100,7 @@ TEST_F(FileIOTest, FoldersAndBadModesDoNotOpen)
 // Something at a name that is not a plain file is refused for what it is,
 // at once, whatever the mode: the open of a FIFO that nobody writes to (or
 // reads from) would wait for ever, and a device may never end. A plain file
-// opens as before, its reads blocking.
+// opens as before.
 TEST_F(FileIOTest, WhatIsNotAPlainFileIsRefusedAtOnce)
 {
     ASSERT_EQ(mkfifo(tmp.file("fifo").c_str(), 0644), 0);
@@ -139,7 +138,7 @@ TEST_F(FileIOTest, WhatIsNotAPlainFileIsRefusedAtOnce)
     EXPECT_FALSE(std::filesystem::exists(tmp.file("copy")));
     FILE* f = platform::openFile("T:\\plain", "rb");
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(fcntl(fileno(f), F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(readAll(f), "x");
     std::fclose(f);
     EXPECT_STREQ(platform::fileErrorText(EACCES), "Permission denied");
 }
