@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -216,6 +217,42 @@ void fill(const Entry& e, FindData* data)
     std::snprintf(data->name, sizeof data->name, "%s", e.name.c_str());
 }
 
+int notPlainError(mode_t mode)
+{
+    return S_ISDIR(mode)    ? EISDIR
+           : S_ISFIFO(mode) ? ERROR_FIFO
+           : S_ISSOCK(mode) ? ERROR_SOCKET
+                            : ERROR_DEVICE;
+}
+
+// Opens a host path that must name a plain file. The open itself never
+// waits: with O_NONBLOCK a FIFO opens at once for reading (for writing it
+// fails with ENXIO while nobody reads it), and what opened is refused
+// unless it is a plain file. A reader of a FIFO would wait for a writer, a
+// device may never end. The flag stays: it does nothing to the reads and
+// writes of a plain file, and clearing it would cost each open a fifth more.
+int openPlain(const std::string& host, int flags, mode_t permissions)
+{
+    struct stat st;
+    const int fd = open(host.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, permissions);
+    if (fd < 0) {
+        if (errno == ENXIO && stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            errno = notPlainError(st.st_mode);
+        return -1;
+    }
+    int error = 0;
+    if (fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = notPlainError(st.st_mode);
+    if (error) {
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 bool isDriveRoot(const std::string& host)
 {
     if (host == "/")
@@ -228,6 +265,20 @@ bool isDriveRoot(const std::string& host)
 
 
 } // namespace
+
+const char* fileErrorText(int error)
+{
+    switch (error) {
+    case ERROR_FIFO:
+        return "Is a FIFO";
+    case ERROR_SOCKET:
+        return "Is a socket";
+    case ERROR_DEVICE:
+        return "Is a device";
+    default:
+        return std::strerror(error);
+    }
+}
 
 bool wildcardFits(const char* p, const char* s)
 {
@@ -268,15 +319,9 @@ FILE* openFile(const std::string& enginePath, const char* modeText)
     }
     int flags = m.kind == 'r' ? (m.update ? O_RDWR : O_RDONLY)
                               : (m.update ? O_RDWR : O_WRONLY) | O_CREAT | (m.kind == 'w' ? O_TRUNC : O_APPEND);
-    int fd = m.fresh && m.kind == 'w' ? createFresh(host, 0644) : open(host.c_str(), flags | O_CLOEXEC, 0644);
+    int fd = m.fresh && m.kind == 'w' ? createFresh(host, 0644) : openPlain(host, flags, 0644);
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        close(fd);
-        errno = EISDIR;
-        return nullptr;
-    }
     std::string cmode(1, m.kind);
     if (m.update)
         cmode += '+';
@@ -314,18 +359,18 @@ bool copyFile(const std::string& source, const std::string& target)
     std::string to = toHostPath(target);
     if (from.empty() || to.empty())
         return false;
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = openPlain(from, O_RDONLY, 0);
     if (in < 0)
         return false;
     struct stat src, dst;
     // Copying a file onto itself would truncate it first.
     bool same = stat(to.c_str(), &dst) == 0 && fstat(in, &src) == 0 && src.st_dev == dst.st_dev &&
                 src.st_ino == dst.st_ino;
-    if (same || fstat(in, &src) != 0 || S_ISDIR(src.st_mode)) {
+    if (same) {
         close(in);
         return false;
     }
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int out = openPlain(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0) {
         close(in);
         return false;

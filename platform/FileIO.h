@@ -10,10 +10,18 @@ namespace platform {
 // the file is in text mode, the Windows default: CR LF reads as LF, a lone
 // CR stays, the byte 0x1A ends the file for reading, and LF is written as
 // CR LF. Positions (ftell, fseek, the length) count the bytes on disk in
-// both modes. Folders do not open. An 'x' after 'w' makes the file anew
-// as createFresh does. Null on failure, with errno set (ENOENT for a name
-// that names no place here).
+// both modes. Only plain files open, at once: a folder fails with EISDIR,
+// and a FIFO, socket or device with the errors below, without waiting for
+// a FIFO's other end. An 'x' after 'w' makes the file anew as createFresh
+// does. Null on failure, with errno set (ENOENT for a name that names no
+// place here).
 FILE* openFile(const std::string& enginePath, const char* mode);
+
+// The errors (errno) of openFile and copyFile for a name at which something
+// other than a plain file or folder stands; beyond the system's numbers.
+enum : int { ERROR_FIFO = 0x10001, ERROR_SOCKET, ERROR_DEVICE };
+// The words for a system error number or one of the above ("Is a FIFO").
+const char* fileErrorText(int error);
 
 // Makes a new, empty file at a host path for reading and writing (a temporary that is
 // then renamed over another file): whatever stands at the name (a stale
@@ -25,7 +33,8 @@ int createFresh(const std::string& hostPath, unsigned permissions);
 
 // Copies a file's bytes to another file, replacing it when it exists, as
 // the Windows CopyFile does. False when the source cannot be read, the
-// target cannot be written, or both name the same file.
+// target cannot be written, either is not a plain file (as openFile), or
+// both name the same file.
 bool copyFile(const std::string& sourceEnginePath, const std::string& targetEnginePath);
 
 // Puts a finished file in the place of another in one step: after a crash

@@ -4,10 +4,10 @@
 #include "base/Path.h"
 #include "base/WindowPaths.h"
 #include "platform/Drives.h"
+#include "platform/FileIO.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -76,7 +76,7 @@ bool opensForReading(const CXString& name, CFileFailure* failure = nullptr)
 
 bool CFileFailure::notThere() const { return error == ENOENT || error == ENOTDIR; }
 
-const char* CFileFailure::reason() const { return std::strerror(error); }
+const char* CFileFailure::reason() const { return platform::fileErrorText(error); }
 
 // Steps shared by Open and getPath: prefixes expanded, then a name without
 // a drive joined to the process's current directory.

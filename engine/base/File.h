@@ -10,14 +10,16 @@ class CWindow;
 
 // Why a file could not be opened: the system's error (errno) for the first
 // candidate of the search order that is there but would not open
-// ("Permission denied", "Is a directory"), with that candidate's name; when
-// none is there, ENOENT with the absolute name formed from the one given.
+// ("Permission denied", "Is a directory"; for a FIFO, socket or device,
+// which never open, platform::ERROR_FIFO and its kin), with that
+// candidate's name; when none is there, ENOENT with the absolute name
+// formed from the one given.
 struct CFileFailure {
     int error = 0; // 0 while nothing failed
     CXString name;
     // Nothing is there under any candidate's name.
     bool notThere() const;
-    // The system's words for the error.
+    // The words for the error ("Permission denied", "Is a FIFO").
     const char* reason() const;
 };
 

@@ -41,7 +41,8 @@ void CFileReport::failedAt(const char* kind, const CXString& name, const char* p
     // No name is no file: nothing was asked for.
     if (!name.IsString())
         return;
-    const std::string path = platform::toHostPath(enginePath.c_str());
+    // A file read from memory has no path.
+    const std::string path = enginePath.IsString() ? platform::toHostPath(enginePath.c_str()) : std::string();
     const std::string line = lineOf(kind, name, problem, path);
     std::lock_guard<std::mutex> guard(reportLock);
     // Sounds and streams fail on other threads too; a file is told once

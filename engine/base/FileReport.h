@@ -17,7 +17,8 @@ public:
     // wrong ("not found"); the path is where the search order looks for
     // name first (a relative name joined to the current directory).
     static void failed(CWindow* window, const char* kind, const CXString& name, const char* problem);
-    // The same with the path in the engine's form (a file that opened).
+    // The same with the path in the engine's form (a file that opened); an
+    // empty path is left out of the line.
     static void failedAt(const char* kind, const CXString& name, const char* problem, const CXString& enginePath);
     // A file that did not open for reading (CFile::getFailure): "not found"
     // at the path looked at (notFoundAt when given, else the one the

@@ -128,6 +128,13 @@ void CMC_Class::import(const CXString& fileName)
     }
     if (records->isDamaged())
         CFileReport::failedAt(kind, fileName, "is damaged (not definition text)", records->getSource());
+    // A file of no bytes (a copy that failed) defines no member: it is
+    // named as a damaged one is.
+    if (records->getSize() == 0) {
+        CFile file(getWindow(), classPath, CFile::MODE_READ | CFile::MODE_BINARY);
+        if (file.Length() == 0)
+            CFileReport::failedAt(kind, fileName, "is empty (0 bytes)", file.getOpenedName());
+    }
     delete resolveObjects(records);
     delete records;
 }

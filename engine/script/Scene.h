@@ -125,6 +125,8 @@ public:
     // trailer (CMC_SnapshotTypes). Reading binds the plug-ins as soon as their names are known, stops at
     // the first record that cannot be restored or is cut short (keeping the
     // objects before it), then binds the behaviours; false when it stopped.
+    // A file that cannot be read to its end (its trailer included) is named
+    // on standard error, once, with how many objects it left out.
     bool readSnapshot(CXArchive* archive);
     void writeSnapshot(CXArchive* archive);
 
@@ -226,6 +228,8 @@ private:
     std::string snapshotRecord;
     void restoreOwnBindings();
     CXString ownFileFailure;
+    // "scene", "episode" or "application".
+    const char* kindWord() const;
     // What the scene's own file is: "scene definition", "episode snapshot".
     std::string ownFileKind(const char* file) const;
     // The own file did not open: told, unless it is an episode's or the
@@ -245,6 +249,8 @@ private:
     // Names on standard error the record at index of the snapshot's count,
     // which nobody restores.
     void tellUnrestored(CXArchive* archive, int typeId, int index, int count);
-    void readState(CXArchive* archive, const std::vector<CMC_Object*>& read);
+    // Reads the state trailer, if any; how many of the objects it holds the
+    // state of were left without (-1: an unknown number), 0 when none.
+    int readState(CXArchive* archive, const std::vector<CMC_Object*>& read);
     void bindRestoredBehaviours();
 };

@@ -15,6 +15,7 @@
 #include "platform/Cp1250.h"
 #include "platform/Debug.h"
 #include "platform/Drives.h"
+#include "platform/FileIO.h"
 #include "script/Behaviour.h"
 #include "script/Condition.h"
 #include "script/DLLExModule.h"
@@ -25,9 +26,9 @@
 #include "script/String.h"
 #include "script/Values.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -135,7 +136,7 @@ namespace {
 CXString notDone(const CXString& enginePath, const char* what, int error)
 {
     return CXString(("\"" + platform::toHostPath(enginePath.c_str()) + "\" " + what + " (" +
-                     std::strerror(error ? error : EIO) + ")")
+                     platform::fileErrorText(error ? error : EIO) + ")")
                         .c_str());
 }
 } // namespace
@@ -210,11 +211,13 @@ bool CMC_Scene::loadCnv()
     return isBinary() ? loadSnapshotFile() : loadDefinitions();
 }
 
-std::string CMC_Scene::ownFileKind(const char* file) const
+const char* CMC_Scene::kindWord() const
 {
     const int type = getType();
-    return std::string(type == MC_APPLICATION ? "application " : type == MC_EPISODE ? "episode " : "scene ") + file;
+    return type == MC_APPLICATION ? "application" : type == MC_EPISODE ? "episode" : "scene";
 }
+
+std::string CMC_Scene::ownFileKind(const char* file) const { return std::string(kindWord()) + " " + file; }
 
 void CMC_Scene::ownFileNotOpened(const std::string& kind, const CXString& fileName, const CFileFailure& failure,
                                  const CXString& notFoundAt)
@@ -264,7 +267,7 @@ bool CMC_Scene::loadSnapshotFile()
     CXArchive archive(&file, false);
     if (readSnapshot(&archive))
         return true;
-    ownFileUnused(kind, fileName, "cannot be read whole");
+    ownFileUnused(kind, fileName, "cannot be read to its end");
     return false;
 }
 
@@ -337,6 +340,9 @@ bool CMC_Scene::readSnapshot(CXArchive* archive)
     // order, so that a later record of the same name replaces an earlier
     // one as before and no state reaches an object already replaced.
     std::vector<CMC_Object*> read;
+    // A record nobody restores is told by tellUnrestored; a file that
+    // cannot be read to its end, by how many objects it loses.
+    bool unrestored = false;
     for (int i = 0; complete && i < count; ++i) {
         int typeId = 0;
         *archive >> &typeId;
@@ -354,7 +360,8 @@ bool CMC_Scene::readSnapshot(CXArchive* archive)
         if (!obj) {
             // Records carry no length: what follows one that cannot be read
             // cannot be found.
-            if (!archive->LastError() && getType() == MC_SCENE)
+            unrestored = !archive->LastError();
+            if (unrestored)
                 tellUnrestored(archive, typeId, i, count);
             char text[160];
             std::snprintf(text, sizeof text, "Scene %s: snapshot record %d of %d (type %d) cannot be read; the rest is skipped",
@@ -365,8 +372,19 @@ bool CMC_Scene::readSnapshot(CXArchive* archive)
         }
         read.push_back(obj);
     }
-    if (complete)
-        readState(archive, read);
+    std::string lost;
+    const int left = count - int(read.size());
+    if (!complete && !unrestored)
+        lost = count > 0 ? std::to_string(left) + " of its " + std::to_string(count) + " objects " +
+                               (left == 1 ? "is" : "are") + " left out"
+                         : std::string("its objects are left out");
+    else if (complete)
+        if (const int stateless = readState(archive, read))
+            lost = "the contents of " + (stateless > 0 ? std::to_string(stateless) + " of its" : std::string("its")) +
+                   " objects are left out";
+    if (!lost.empty())
+        CFileReport::failedAt(kind.c_str(), getName() + ".bin", ("cannot be read to its end; " + lost).c_str(),
+                              file ? file->getOpenedName() : CXString());
     for (CMC_Object* obj : read) {
         if (bounds.refused(obj)) {
             bounds.leaveOut(obj, obj->getName());
@@ -382,30 +400,38 @@ bool CMC_Scene::readSnapshot(CXArchive* archive)
 // The trailer is optional: a file that ends after its records (then the
 // archive is left without an error), or whose trailer is damaged, keeps what
 // its records restored (an object may keep part of its state).
-void CMC_Scene::readState(CXArchive* archive, const std::vector<CMC_Object*>& read)
+int CMC_Scene::readState(CXArchive* archive, const std::vector<CMC_Object*>& read)
 {
     CFile* file = archive->GetFileHandle();
     if (!file || file->Tell() >= file->Length())
-        return;
+        return 0;
     int mark = 0, n = 0;
     *archive >> &mark;
     if (archive->LastError() || mark != CMC_SnapshotTypes::STATE_MARK)
-        return;
+        return 0;
     *archive >> &n;
-    for (int i = 0; i < n && !archive->LastError(); ++i) {
+    if (archive->LastError() || n < 0)
+        return -1;
+    // A count past the objects is damaged: no more can have lost theirs.
+    auto leftFrom = [&](int i) { return std::min(n - i, int(read.size())); };
+    for (int i = 0; i < n; ++i) {
         int index = -1, typeId = 0;
         *archive >> &index;
         *archive >> &typeId;
-        if (archive->LastError() || index < 0 || size_t(index) >= read.size() ||
-            read[size_t(index)]->getType() != typeId)
-            return;
-        CMC_SnapshotTypes::StateIO io = CMC_SnapshotTypes::stateOf(read[size_t(index)]);
+        CMC_SnapshotTypes::StateIO io = nullptr;
+        if (!archive->LastError() && index >= 0 && size_t(index) < read.size() &&
+            read[size_t(index)]->getType() == typeId)
+            io = CMC_SnapshotTypes::stateOf(read[size_t(index)]);
         if (!io)
-            return;
+            return leftFrom(i);
         if (CLoadBounds* bounds = CLoadBounds::current())
             bounds->setObject(read[size_t(index)]);
         io(read[size_t(index)], archive);
+        // The object keeps what it read of its state.
+        if (archive->LastError())
+            return leftFrom(i);
     }
+    return 0;
 }
 
 // Placeholders left by the records become the behaviours of their names.
@@ -518,11 +544,12 @@ bool CMC_Scene::bindPlugins()
 void CMC_Scene::tellUnrestored(CXArchive* archive, int typeId, int index, int count)
 {
     CFile* file = archive->GetFileHandle();
-    char text[240];
-    std::snprintf(text, sizeof text, "record %d of %d (type %d) of the snapshot of the scene \"%s\" is made by "
-                  "nothing (no engine type, no plug-in of the scene); it and the records after it are left out",
-                  index + 1, count, typeId, getName().c_str());
-    CFileReport::mistakeAt(CXString(text), file ? file->getFileName() : CXString());
+    const std::string kind = kindWord();
+    const std::string text = "record " + std::to_string(index + 1) + " of " + std::to_string(count) + " (type " +
+                             std::to_string(typeId) + ") of the snapshot of the " + kind + " \"" +
+                             getName().c_str() + "\" is made by nothing (no engine type, no plug-in of the " + kind +
+                             "); it and the records after it are left out";
+    CFileReport::mistakeAt(CXString(text.c_str()), file ? file->getFileName() : CXString());
 }
 
 void CMC_Scene::doneDLLs()

@@ -54,11 +54,12 @@ protected:
         return tmp.read("S.bin");
     }
     // A scene read from bytes; complete tells whether every record was read.
-    std::unique_ptr<CMC_Scene> read(const std::string& bytes, bool* complete)
+    std::unique_ptr<CMC_Scene> read(const std::string& bytes, bool* complete, const std::string& name = "R")
     {
-        tmp.write("R.bin", bytes);
+        tmp.write(name + ".bin", bytes);
         std::unique_ptr<CMC_Scene> scene(new CMC_Scene(nullptr, MC_SCENE));
-        CFile file(nullptr, CXString("T:\\R.bin"), CFile::MODE_READ | CFile::MODE_BINARY);
+        scene->setName(CXString(name.c_str()));
+        CFile file(nullptr, CXString(("T:\\" + name + ".bin").c_str()), CFile::MODE_READ | CFile::MODE_BINARY);
         CXArchive archive(&file, false);
         *complete = scene->readSnapshot(&archive);
         return scene;
@@ -97,16 +98,31 @@ TEST_F(CMC_SceneSnapshotTest, CollectionsComeBackWithWhatTheirRecordsLeaveOut)
 
 // A snapshot of the records alone, as every writer before the trailer made
 // them: each object is read, the records after them too, and what the
-// records do not hold stays empty. A damaged trailer loses no record.
+// records do not hold stays empty. A damaged trailer loses no record; a
+// trailer cut short is said, with how many objects lost their contents.
 TEST_F(CMC_SceneSnapshotTest, RecordsWithoutTheTrailerStillRestoreEveryObject)
 {
     std::string bytes = written();
     size_t trailer = bytes.find("QXS1");
     ASSERT_NE(trailer, std::string::npos);
-    for (const std::string& form : {bytes.substr(0, trailer), bytes.substr(0, trailer + 9),
-                                    bytes.substr(0, bytes.size() - 5)}) {
+    const struct {
+        std::string bytes;
+        const char* name;
+        const char* told; // after the file's name
+    } forms[] = {{bytes.substr(0, trailer), "R1", nullptr},
+                 {bytes.substr(0, trailer + 9), "R2", "the contents of 3 of its objects are left out"},
+                 {bytes.substr(0, bytes.size() - 5), "R3", "the contents of 1 of its objects are left out"},
+                 {bytes.substr(0, trailer + 6), "R4", "the contents of its objects are left out"}};
+    for (const auto& form : forms) {
         bool complete = false;
-        std::unique_ptr<CMC_Scene> scene = read(form, &complete);
+        testing::internal::CaptureStderr();
+        std::unique_ptr<CMC_Scene> scene = read(form.bytes, &complete, form.name);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  form.told ? "Quarnel: scene snapshot \"" + std::string(form.name) +
+                                  ".bin\" cannot be read to its end; " + form.told + ": " +
+                                  tmp.file(form.name + std::string(".bin")) + "\n"
+                            : std::string())
+            << form.name;
         EXPECT_TRUE(complete);
         ASSERT_NE(scene->getObject("P"), nullptr);
         ASSERT_NE(scene->getObject("DB"), nullptr);

@@ -347,18 +347,24 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: picture \"locked.img\" cannot be read (Permission denied): %T/Rara/S/locked.img\n"
          "Quarnel: picture \"shelf.img\" cannot be read (Is a directory): %T/Rara/S/shelf.img\n",
          0, {{".", 0777}, {"Rara/S/locked.img", 0}}},
-        // Each class file, however often an instance reads it.
+        // Each class file, however often an instance reads it; one of no
+        // bytes as one that is damaged, and one of comments alone not.
         {"class definitions that cannot be read",
          {{"Rara/application.def", testsupport::oneScene()},
           {"Rara/S/S.cnv", "OBJECT=A\nA:TYPE=CLASS\nA:DEF=locked.def\nOBJECT=B\nB:TYPE=CLASS\nB:DEF=shelf.def\n"
-                           "OBJECT=C\nC:TYPE=CLASS\nC:DEF=gone.def\n" +
-                               endsAfter("A^NEW(\"A1\");A^NEW(\"A2\");B^NEW(\"B1\");C^NEW(\"C1\");C^NEW(\"C2\");")},
+                           "OBJECT=C\nC:TYPE=CLASS\nC:DEF=gone.def\nOBJECT=D\nD:TYPE=CLASS\nD:DEF=empty.def\n"
+                           "OBJECT=E\nE:TYPE=CLASS\nE:DEF=remarks.def\n" +
+                               endsAfter("A^NEW(\"A1\");A^NEW(\"A2\");B^NEW(\"B1\");C^NEW(\"C1\");C^NEW(\"C2\");"
+                                         "D^NEW(\"D1\");D^NEW(\"D2\");E^NEW(\"E1\");")},
           {"COMMON/CLASSES/locked.def", "OBJECT=N\nN:TYPE=INTEGER\n"},
-          {"COMMON/CLASSES/shelf.def/book.def", ""}},
+          {"COMMON/CLASSES/shelf.def/book.def", ""},
+          {"COMMON/CLASSES/empty.def", ""},
+          {"COMMON/CLASSES/remarks.def", "# no members yet\n"}},
          {"-nogfx", "-path", "%T"}, {},
          "Quarnel: class definition \"locked.def\" cannot be read (Permission denied): %T/COMMON/CLASSES/locked.def\n"
          "Quarnel: class definition \"shelf.def\" cannot be read (Is a directory): %T/COMMON/CLASSES/shelf.def\n"
-         "Quarnel: class definition \"gone.def\" not found: %T/COMMON/CLASSES/gone.def\n",
+         "Quarnel: class definition \"gone.def\" not found: %T/COMMON/CLASSES/gone.def\n"
+         "Quarnel: class definition \"empty.def\" is empty (0 bytes): %T/COMMON/CLASSES/empty.def\n",
          0, {{".", 0777}, {"COMMON/CLASSES/locked.def", 0}}},
         {"a scene definition that cannot be read",
          {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},

@@ -615,15 +615,15 @@ TEST_F(PhoneTitleWithStandIn, SigintEndsTheTitleItsLineAndTheBaresipItRan)
 
 // The bound counts the time up to the title's end only: the teardown after
 // it has bounds of its own. The title's end comes 3.2 s after the signal
-// (a script waits meanwhile for a file, a pipe that the test holds), and
-// the stand-in it ran then takes its 2 s to end: the program still ends
-// with 0, and says nothing of an end that had not come.
+// (a script waits meanwhile at a gate that the test holds), and the
+// stand-in it ran then takes its 2 s to end: the program still ends with
+// 0, and says nothing of an end that had not come.
 TEST_F(PhoneTitleWithStandIn, TheTeardownAfterTheEndIsNotCountedAgainstTheBound)
 {
+    const testsupport::TitleGate hold(dir.file("Rara/S"), "hold");
     dir.write("Rara/S/S.cnv", "OBJECT=STARTED\nSTARTED:TYPE=BOOL\nSTARTED:VALUE=FALSE\nSTARTED:TOINI=TRUE\n"
-                              "OBJECT=P\nP:TYPE=PHONEEXT\nOBJECT=HELD\nHELD:TYPE=ARRAY\n"
-                              "OBJECT=S\nS:ONINIT={STARTED^SET(TRUE);HELD^LOAD(\"hold.arr\");}\n");
-    ASSERT_EQ(mkfifo(dir.file("Rara/S/hold.arr").c_str(), 0644), 0);
+                              "OBJECT=P\nP:TYPE=PHONEEXT\n" + hold.objects() +
+                              "OBJECT=S\nS:ONINIT={STARTED^SET(TRUE);" + hold.code() + "}\n");
     start();
     ASSERT_TRUE(waitFor([&] { return iniValue(dir.file("Quarnel.ini"), "S", "STARTED") == "TRUE" && standIn() > 0; },
                         PATIENCE_MS))
@@ -632,10 +632,8 @@ TEST_F(PhoneTitleWithStandIn, TheTeardownAfterTheEndIsNotCountedAgainstTheBound)
     const Clock::time_point asked = Clock::now();
     ASSERT_EQ(kill(host->id(), SIGTERM), 0);
     std::this_thread::sleep_until(asked + std::chrono::milliseconds(3200));
-    // The script goes on once a writer of the pipe has come and gone.
-    const int writer = open(dir.file("Rara/S/hold.arr").c_str(), O_WRONLY);
-    ASSERT_GE(writer, 0);
-    close(writer);
+    ASSERT_TRUE(hold.reached()) << dir.read("output.txt");
+    hold.open();
     EXPECT_EQ(host->wait(PATIENCE_MS), 0);
     EXPECT_GE(msSince(asked), platform::EndSignals::GRACE_MS);
     EXPECT_EQ(iniValue(dir.file("Quarnel.ini"), "S", "Played"), "1");

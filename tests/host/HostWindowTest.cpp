@@ -18,7 +18,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -247,6 +250,128 @@ TEST_F(HostMessagesTest, SnapshotFilesThatCannotBeReadAreNamedForWhatTheyAre)
                             "cannot be read\n");
     EXPECT_EQ(inode("Rara/application.bin"), application);
     EXPECT_EQ(inode("Rara/HALL/HALL.bin"), hall);
+}
+
+// A FIFO (or a device) at the name of a title's file is refused at once,
+// with a line, as a file that cannot be read is, and never opened for
+// writing: the start ends with 1 where the file was the title's
+// definitions or snapshot, a scene's or a class's is named and the title
+// plays on (-2bin then writes nothing).
+TEST_F(HostMessagesTest, WhatIsNotAPlainFileAtATitlesFileIsRefusedAtOnce)
+{
+    const std::string hall = "OBJECT=BOOK\nBOOK:TYPE=CLASS\nBOOK:DEF=BOOK.def\n"
+                             "OBJECT=__INIT__\n__INIT__:TYPE=BEHAVIOUR\n__INIT__:CODE={BOOK^NEW(\"B1\");GAME^EXIT();}\n";
+    const struct {
+        const char* at;
+        bool device;         // a link to /dev/zero, else a FIFO
+        bool fromSnapshot;   // -2bin made the snapshot first
+        const char* switches;
+        int code;
+        const char* told;    // "%T" stands for the title's folder
+    } cases[] = {
+        {"Rara/application.def", false, false, "-nogfx", 1,
+         "Quarnel: the definitions \"%T/Rara/application.def\" cannot be read (Is a FIFO)\n"},
+        {"Rara/application.def", true, false, "-nogfx", 1,
+         "Quarnel: the definitions \"%T/Rara/application.def\" cannot be read (Is a device)\n"},
+        {"Rara/application.bin", false, true, "-nogfx", 1,
+         "Quarnel: the snapshot \"%T/Rara/application.bin\" cannot be read (Is a FIFO); -forceCNV plays the title "
+         "from its definitions (\"application.def\") instead\n"},
+        {"COMMON/CLASSES/BOOK.def", false, false, "-nogfx", 0,
+         "Quarnel: class definition \"BOOK.def\" cannot be read (Is a FIFO): %T/COMMON/CLASSES/BOOK.def\n"},
+        {"Rara/HALL/HALL.cnv", false, false, "-nogfx -frames 3", quarnel::EXIT_FRAME_BOUND,
+         "Quarnel: scene definition \"HALL.cnv\" cannot be read (Is a FIFO): %T/Rara/HALL/HALL.cnv\n"
+         "Quarnel: the title had not ended after 3 frames (-frames)\n"},
+        {"Rara/HALL/HALL.cnv", false, false, "-nogfx -2bin", 1,
+         "Quarnel: scene definition \"HALL.cnv\" cannot be read (Is a FIFO): %T/Rara/HALL/HALL.cnv\n"
+         "Quarnel: \"application.bin\" was not written: the scene definition \"HALL.cnv\" cannot be read\n"},
+        {"Rara/HALL/HALL.bin", false, true, "-nogfx -frames 3", quarnel::EXIT_FRAME_BOUND,
+         "Quarnel: scene snapshot \"HALL.bin\" cannot be read (Is a FIFO): %T/Rara/HALL/HALL.bin\n"
+         "Quarnel: the title had not ended after 3 frames (-frames)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.at) + " " + c.switches);
+        testsupport::TempDir title;
+        writeTitle(title, "HALL", {{"HALL", hall}});
+        title.write("COMMON/CLASSES/BOOK.def", "OBJECT=PAGES\nPAGES:TYPE=INTEGER\n");
+        if (c.fromSnapshot) {
+            const ProgramRun made = runProgram(tmp, title.path(), "-nogfx -2bin");
+            ASSERT_EQ(made.code, 0) << made.err;
+        }
+        const std::string at = title.file(c.at);
+        ASSERT_EQ(std::remove(at.c_str()), 0);
+        ASSERT_EQ(c.device ? symlink("/dev/zero", at.c_str()) : mkfifo(at.c_str(), 0644), 0);
+        // A program that waited for the FIFO's other end would be ended by
+        // the run's bound, with another code.
+        const ProgramRun r = runProgram(tmp, title.path(), c.switches);
+        EXPECT_EQ(r.code, c.code);
+        std::string told = c.told;
+        for (size_t p; (p = told.find("%T")) != std::string::npos;)
+            told.replace(p, 2, title.path());
+        EXPECT_EQ(r.err, told);
+        struct stat st {};
+        EXPECT_EQ(lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(c.device ? S_ISLNK(st.st_mode) : S_ISFIFO(st.st_mode));
+        if (!c.fromSnapshot) {
+            EXPECT_NE(access(title.file("Rara/application.bin").c_str(), F_OK), 0);
+        }
+    }
+}
+
+// A scene's, an episode's or the application's snapshot cut short: the
+// title plays on with the objects before the cut, and the file is said
+// once, with how many objects it left out, although the scene's is read at
+// each of its visits.
+TEST_F(HostMessagesTest, ASnapshotCutShortIsSaidOnceAndTheTitlePlaysOn)
+{
+    // N counts the ticks of T; the timer LAST, the last object of the file
+    // (timers are made after behaviours and values), ends the title.
+    auto objects = [](const std::string& onTick) {
+        return "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\n"
+               "OBJECT=TICK\nTICK:TYPE=BEHAVIOUR\nTICK:CODE={N^INC();" +
+               onTick +
+               "}\nOBJECT=FINISH\nFINISH:TYPE=BEHAVIOUR\nFINISH:CODE={GAME^EXIT();}\n"
+               "OBJECT=T\nT:TYPE=TIMER\nT:ELAPSE=1\nT:ENABLED=TRUE\nT:ONTICK=TICK\n"
+               "OBJECT=LAST\nLAST:TYPE=TIMER\nLAST:ELAPSE=1\nLAST:ENABLED=TRUE\nLAST:ONTICK=FINISH\n";
+    };
+    // ROOM sends the player back to HALL at once, counting its visits.
+    const std::string room = "OBJECT=V\nV:TYPE=INTEGER\nV:VALUE=0\nV:TOINI=TRUE\n"
+                             "OBJECT=__INIT__\n__INIT__:TYPE=BEHAVIOUR\n__INIT__:CODE={V^INC();TOUR^GOTO(\"HALL\");}\n";
+    auto kept = [](const std::string& settings, const std::string& key) {
+        const size_t at = settings.find("\n" + key + "=");
+        return at == std::string::npos ? -1 : std::atoi(settings.c_str() + at + key.size() + 2);
+    };
+    const struct {
+        const char* cut;
+        const char* kind;
+    } cases[] = {{"Rara/HALL/HALL.bin", "scene"}, {"Rara/TOUR.bin", "episode"}, {"Rara/GAME.bin", "application"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut);
+        testsupport::TempDir title;
+        const std::string cut = c.cut;
+        const bool scene = std::string(c.kind) == "scene";
+        writeTitle(title, "HALL, ROOM", {{"HALL", scene ? objects("TOUR^GOTO(\"ROOM\");") : ""}, {"ROOM", room}});
+        if (!scene)
+            title.write(cut.substr(0, cut.size() - 3) + "cnv", objects(""));
+        ProgramRun r = runProgram(tmp, title.path(), "-nogfx -2bin");
+        ASSERT_EQ(r.code, 0) << r.err;
+        r = runProgram(tmp, title.path(), "-nogfx -frames 100");
+        ASSERT_EQ(r.code, 0) << "whole, the snapshot ends the title: " << r.err;
+        // Cut inside the name of the last object's record.
+        const std::string bytes = title.read(cut);
+        const size_t last = bytes.find("LAST");
+        ASSERT_NE(last, std::string::npos);
+        title.write(cut, bytes.substr(0, last + 2));
+        r = runProgram(tmp, title.path(), "-nogfx -frames 100");
+        EXPECT_EQ(r.code, quarnel::EXIT_FRAME_BOUND);
+        EXPECT_EQ(r.err, "Quarnel: " + std::string(c.kind) + " snapshot \"" + cut.substr(cut.rfind('/') + 1) +
+                             "\" cannot be read to its end; 1 of its 5 objects is left out: " + title.file(cut) +
+                             "\nQuarnel: the title had not ended after 100 frames (-frames)\n");
+        const std::string settings = title.read("Quarnel.ini");
+        EXPECT_GT(kept(settings, "N"), 1) << settings;
+        if (scene) {
+            EXPECT_GT(kept(settings, "V"), 1) << settings;
+        }
+    }
 }
 
 // The window procedure and the menu on the engine window of a title that

@@ -120,13 +120,11 @@ TEST_F(SettingsFileTitle, ALineBreakInAKeptValueAddsNoSectionOrKey)
 // The settings file as the title finds it: a comment, X kept from the last
 // run, a section of another scene and a last line without its end.
 const std::string startingFile = "; kept between runs\r\n[S]\r\nX=5\r\n\r\n[OTHER]\r\nx=1";
-// A scene S of X and NAME, both kept in the settings file, and HELD, an
-// array to load.
+// A scene S of X and NAME, both kept in the settings file.
 std::string keptScene(const std::string& more)
 {
     return "OBJECT=X\nX:TYPE=INTEGER\nX:VALUE=0\nX:TOINI=TRUE\n"
-           "OBJECT=NAME\nNAME:TYPE=STRING\nNAME:VALUE=abc\nNAME:TOINI=TRUE\n"
-           "OBJECT=HELD\nHELD:TYPE=ARRAY\n" +
+           "OBJECT=NAME\nNAME:TYPE=STRING\nNAME:VALUE=abc\nNAME:TOINI=TRUE\n" +
            more;
 }
 
@@ -163,70 +161,57 @@ TEST_F(SettingsFileTitle, AfterAFrameOfManyChangesAndAfterExitTheFileHoldsThemAl
 }
 
 // SIGTERM comes while a frame of 10,000 changes is under way (its script
-// waits between them for a pipe that the test holds): what the title's
+// waits between them at a gate that the test holds): what the title's
 // files see at that wait, and the file once the program has ended, are
 // what a write of every change leaves.
 TEST(SettingsFileTest, ASignalInAFrameOfManyChangesLeavesThemAll)
 {
     testsupport::TempDir tmp;
+    const testsupport::TitleGate hold(tmp.file("Rara/S"), "hold");
     testsupport::writeTitle(
         tmp, {{"Rara/application.def", testsupport::oneScene()},
-              {"Rara/S/S.cnv", keptScene("OBJECT=S\nS:ONINIT={@LOOP({X^ADD(1);},0,5000,1);HELD^LOAD(\"hold.arr\");"
-                                         "@LOOP({X^ADD(1);},0,5000,1);NAME^SET(\"after\");}\n")}});
+              {"Rara/S/S.cnv", keptScene(hold.objects() + "OBJECT=S\nS:ONINIT={@LOOP({X^ADD(1);},0,5000,1);" +
+                                         hold.code() + "@LOOP({X^ADD(1);},0,5000,1);NAME^SET(\"after\");}\n")}});
     tmp.write("Quarnel.ini", startingFile);
-    ASSERT_EQ(mkfifo(tmp.file("Rara/S/hold.arr").c_str(), 0644), 0);
     testsupport::ChildProgram host(QUARNEL_HOST_PROGRAM, {"-path", tmp.path(), "-nogfx"}, tmp.path(),
                                    tmp.file("output.txt"));
     ASSERT_GT(host.id(), 0);
-    // The pipe opens for writing once the script has opened it to read.
-    int writer = -1;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while ((writer = open(tmp.file("Rara/S/hold.arr").c_str(), O_WRONLY | O_NONBLOCK)) < 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_GE(writer, 0) << tmp.read("output.txt");
+    ASSERT_TRUE(hold.reached()) << tmp.read("output.txt");
     EXPECT_EQ(tmp.read("Quarnel.ini"), "; kept between runs\r\n[S]\r\nX=5005\r\nNAME=abc\r\n\r\n[OTHER]\r\nx=1");
     ASSERT_EQ(kill(host.id(), SIGTERM), 0);
-    close(writer);
+    hold.open();
     EXPECT_EQ(host.wait(30000), 0);
     EXPECT_EQ(tmp.read("Quarnel.ini"), "; kept between runs\r\n[S]\r\nX=10005\r\nNAME=after\r\nTime=0\r\nPlayed=1\r\n"
                                        "\r\n[OTHER]\r\nx=1\r\n[E]\r\nTime=0\r\nPlayed=0\r\n[GAME]\r\nTime=0\r\nPlayed=0\r\n");
     EXPECT_EQ(tmp.read("output.txt"), "");
 }
 
+// The gate of a title of shareTitle.
+testsupport::TitleGate shareGate(const testsupport::TempDir& tmp, const std::string& folder, const std::string& name)
+{
+    return testsupport::TitleGate(tmp.file(folder + "/Rara/S"), name);
+}
+
 // A title that shares its settings file, named by its full path, with
-// another: at its start it waits at the gate "go.arr" (a pipe the test
-// holds); then in each frame its own integer goes up by one and K, which
-// both titles keep, takes its value, until the integer is `last` (never
-// when 0). The title then ends, after the gate "end.arr" and K set to
-// 9999 when `endGate`.
+// another: at its start it waits at the gate "go" (which the test holds);
+// then in each frame its own integer goes up by one and K, which both
+// titles keep, takes its value, until the integer is `last` (never when
+// 0). The title then ends, after the gate "end" and K set to 9999 when
+// `endGate`.
 void shareTitle(const testsupport::TempDir& tmp, const std::string& folder, const std::string& own, int last,
                 bool endGate)
 {
-    const std::string end = endGate ? "HELD^LOAD(\"end.arr\");K^SET(9999);GAME^EXIT();" : "GAME^EXIT();";
+    const testsupport::TitleGate go = shareGate(tmp, folder, "go"), ending = shareGate(tmp, folder, "end");
+    const std::string end = endGate ? ending.code() + "K^SET(9999);GAME^EXIT();" : "GAME^EXIT();";
     testsupport::writeTitle(
         tmp, {{folder + "/Quarnel.ini", "[MAIN]\nINI=" + tmp.file("Shared.ini") + "\n"},
               {folder + "/Rara/application.def", testsupport::oneScene()},
               {folder + "/Rara/S/S.cnv",
                "OBJECT=" + own + "\n" + own + ":TYPE=INTEGER\n" + own + ":VALUE=0\n" + own + ":TOINI=TRUE\n" +
-                   "OBJECT=K\nK:TYPE=INTEGER\nK:VALUE=0\nK:TOINI=TRUE\nOBJECT=HELD\nHELD:TYPE=ARRAY\n"
-                   "OBJECT=STEP\nSTEP:TYPE=TIMER\nSTEP:ELAPSE=1\nSTEP:ONTICK={" +
-                   own + "^INC();K^SET(" + own + ");" +
+                   "OBJECT=K\nK:TYPE=INTEGER\nK:VALUE=0\nK:TOINI=TRUE\n" + go.objects() + ending.objects() +
+                   "OBJECT=STEP\nSTEP:TYPE=TIMER\nSTEP:ELAPSE=1\nSTEP:ONTICK={" + own + "^INC();K^SET(" + own + ");" +
                    (last ? "@IF(\"" + own + "'" + std::to_string(last) + "\",{" + end + "},\"\");" : "") +
-                   "}\nOBJECT=S\nS:ONINIT={HELD^LOAD(\"go.arr\");}\n"}});
-    mkfifo(tmp.file(folder + "/Rara/S/go.arr").c_str(), 0644);
-    if (endGate)
-        mkfifo(tmp.file(folder + "/Rara/S/end.arr").c_str(), 0644);
-}
-
-// The writing end of a gate, once its title waits there; -1 when it does
-// not come to it in time.
-int openedGate(const std::string& gate)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
-    int writer;
-    while ((writer = open(gate.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return writer;
+                   "}\nOBJECT=S\nS:ONINIT={" + go.code() + "}\n"}});
 }
 
 // Two hosts play two titles that keep their settings in one file: each
@@ -253,12 +238,11 @@ TEST(SettingsFileTest, TwoProgramsOnOneSettingsFileKeepEveryChange)
         ASSERT_GT(first.id(), 0);
         ASSERT_GT(second.id(), 0);
         // Both begin counting at once.
-        const int goFirst = openedGate(tmp.file("A/Rara/S/go.arr"));
-        const int goSecond = openedGate(tmp.file("B/Rara/S/go.arr"));
-        ASSERT_GE(goFirst, 0) << tmp.read("A/output.txt");
-        ASSERT_GE(goSecond, 0) << tmp.read("B/output.txt");
-        close(goFirst);
-        close(goSecond);
+        const testsupport::TitleGate goFirst = shareGate(tmp, "A", "go"), goSecond = shareGate(tmp, "B", "go");
+        ASSERT_TRUE(goFirst.reached()) << tmp.read("A/output.txt");
+        ASSERT_TRUE(goSecond.reached()) << tmp.read("B/output.txt");
+        goFirst.open();
+        goSecond.open();
 
         int firstKept = frames;
         if (kill) {
@@ -273,9 +257,9 @@ TEST(SettingsFileTest, TwoProgramsOnOneSettingsFileKeepEveryChange)
             EXPECT_EQ(first.wait(testsupport::PATIENCE_MS), 0);
         }
         // The second sets K last, once the first has ended.
-        const int endSecond = openedGate(tmp.file("B/Rara/S/end.arr"));
-        ASSERT_GE(endSecond, 0) << tmp.read("B/output.txt");
-        close(endSecond);
+        const testsupport::TitleGate endSecond = shareGate(tmp, "B", "end");
+        ASSERT_TRUE(endSecond.reached()) << tmp.read("B/output.txt");
+        endSecond.open();
         EXPECT_EQ(second.wait(testsupport::PATIENCE_MS), 0);
 
         EXPECT_EQ(platform::readProfileInt(shared, "S", "A", 0), firstKept);
@@ -298,15 +282,14 @@ TEST(SettingsFileTest, TwoProgramsOnOneSettingsFileKeepEveryChange)
 TEST(SettingsFileTest, AnotherProgramsLockHoldsNoFrameBack)
 {
     testsupport::TempDir tmp;
+    const testsupport::TitleGate start(tmp.file("Rara/S"), "start"), gate(tmp.file("Rara/S"), "gate");
     testsupport::writeTitle(
         tmp, {{"Rara/application.def", testsupport::oneScene()},
-              {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\nOBJECT=HELD\nHELD:TYPE=ARRAY\n"
-                               "OBJECT=STEP\nSTEP:TYPE=TIMER\nSTEP:ELAPSE=1\nSTEP:ONTICK={N^INC();"
-                               "@IF(\"N'10\",{HELD^LOAD(\"start.arr\");},\"\");"
-                               "@IF(\"N'110\",{HELD^LOAD(\"gate.arr\");},\"\");}\n"}});
+              {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\n" + start.objects() +
+                                   gate.objects() + "OBJECT=STEP\nSTEP:TYPE=TIMER\nSTEP:ELAPSE=1\nSTEP:ONTICK={N^INC();"
+                                   "@IF(\"N'10\",{" + start.code() + "},\"\");"
+                                   "@IF(\"N'110\",{" + gate.code() + "},\"\");}\n"}});
     tmp.write("Quarnel.ini", "[S]\r\nN=0\r\n");
-    ASSERT_EQ(mkfifo(tmp.file("Rara/S/start.arr").c_str(), 0644), 0);
-    ASSERT_EQ(mkfifo(tmp.file("Rara/S/gate.arr").c_str(), 0644), 0);
     const std::string settings = platform::toEnginePath(tmp.file("Quarnel.ini"));
     auto held = std::make_unique<testsupport::HeldSettingsLock>(tmp.file("Quarnel.ini"));
     ASSERT_TRUE(held->held());
@@ -314,16 +297,14 @@ TEST(SettingsFileTest, AnotherProgramsLockHoldsNoFrameBack)
     testsupport::ChildProgram host(QUARNEL_HOST_PROGRAM, {"-path", tmp.path(), "-nogfx"}, tmp.path(),
                                    tmp.file("output.txt"));
     ASSERT_GT(host.id(), 0);
-    const int start = openedGate(tmp.file("Rara/S/start.arr"));
-    ASSERT_GE(start, 0) << tmp.read("output.txt");
+    ASSERT_TRUE(start.reached()) << tmp.read("output.txt");
     const auto started = Clock::now();
-    close(start);
-    const int gate = openedGate(tmp.file("Rara/S/gate.arr"));
-    ASSERT_GE(gate, 0) << tmp.read("output.txt");
+    start.open();
+    ASSERT_TRUE(gate.reached()) << tmp.read("output.txt");
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(10));
     EXPECT_EQ(tmp.read("Quarnel.ini"), "[S]\r\nN=0\r\n");
     held.reset();
-    close(gate);
+    gate.open();
 
     const auto deadline = Clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
     while (platform::readProfileInt(settings, "S", "N", 0) < 110) {

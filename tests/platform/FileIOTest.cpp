@@ -3,8 +3,14 @@
 #include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,6 +95,52 @@ TEST_F(FileIOTest, FoldersAndBadModesDoNotOpen)
     EXPECT_EQ(platform::openFile("T:\\x", "xb"), nullptr);
     EXPECT_EQ(platform::openFile("", "rb"), nullptr);
     EXPECT_EQ(platform::openFile("T:\\missing", "rb"), nullptr);
+}
+
+// Something at a name that is not a plain file is refused for what it is,
+// at once, whatever the mode: the open of a FIFO that nobody writes to (or
+// reads from) would wait for ever, and a device may never end. A plain file
+// opens as before.
+TEST_F(FileIOTest, WhatIsNotAPlainFileIsRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo(tmp.file("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", tmp.file("zero").c_str()), 0);
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = tmp.file("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    tmp.write("plain", "x");
+    const struct {
+        const char* name;
+        int error;
+        const char* words;
+    } cases[] = {{"FIFO", platform::ERROR_FIFO, "Is a FIFO"},
+                 {"Zero", platform::ERROR_DEVICE, "Is a device"},
+                 {"socket", platform::ERROR_SOCKET, "Is a socket"}};
+    // An open that waits ends the test program here.
+    alarm(60);
+    for (const auto& c : cases) {
+        const std::string name = std::string("T:\\") + c.name;
+        for (const char* mode : {"rb", "rt", "r+b", "wb", "w+t", "ab"}) {
+            errno = 0;
+            EXPECT_EQ(platform::openFile(name, mode), nullptr) << c.name << " " << mode;
+            EXPECT_EQ(errno, c.error) << c.name << " " << mode;
+        }
+        EXPECT_FALSE(platform::copyFile(name, "T:\\copy")) << c.name;
+        EXPECT_FALSE(platform::copyFile("T:\\plain", name)) << c.name;
+        EXPECT_STREQ(platform::fileErrorText(c.error), c.words);
+    }
+    alarm(0);
+    close(listener);
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("copy")));
+    FILE* f = platform::openFile("T:\\plain", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(readAll(f), "x");
+    std::fclose(f);
+    EXPECT_STREQ(platform::fileErrorText(EACCES), "Permission denied");
 }
 
 std::vector<std::string> searchAll(const std::string& pattern, std::vector<platform::FindData>* records = nullptr)

@@ -214,23 +214,46 @@ TEST_F(CMC_SceneTest, DamagedSnapshotKeepsWhatCameBeforeTheDamage)
     auto header = snapshotHeader;
     std::string a = integerRecord("A", 1), b = integerRecord("B", 2);
     std::string unknown = archived([](CXArchive* ar) { *ar << 9999 << CXString("X"); });
+    // Each case reads the snapshot of a container of its own name, said
+    // once on standard error when it could not be read to its end.
     struct Case {
         const char* what;
         std::string bytes;
         bool complete;
         std::vector<std::string> objects;
+        std::string told;
+        int type = MC_SCENE;
     } cases[] = {
-        {"whole", header(2) + a + b, true, {"A", "B"}},
-        {"unknown type", header(3) + a + unknown + b, false, {"A"}},
-        {"cut inside a record", (header(2) + a + b).substr(0, (header(2) + a + b).size() - 3), false, {"A"}},
-        {"count beyond the file", header(1000000) + a, false, {"A"}},
-        {"negative count", header(-4) + a, false, {}},
-        {"cut inside the header", header(2).substr(0, 7), false, {}},
+        {"whole", header(2) + a + b, true, {"A", "B"}, ""},
+        {"unknown type", header(3) + a + unknown + b, false, {"A"},
+         "Quarnel: record 2 of 3 (type 9999) of the snapshot of the scene \"C2\" is made by nothing (no engine type, "
+         "no plug-in of the scene); it and the records after it are left out\n"},
+        {"unknown type in an episode's", header(3) + a + unknown + b, false, {"A"},
+         "Quarnel: record 2 of 3 (type 9999) of the snapshot of the episode \"C3\" is made by nothing (no engine "
+         "type, no plug-in of the episode); it and the records after it are left out\n",
+         MC_EPISODE},
+        {"cut inside a record", (header(2) + a + b).substr(0, (header(2) + a + b).size() - 3), false, {"A"},
+         "Quarnel: scene snapshot \"C4.bin\" cannot be read to its end; 1 of its 2 objects is left out\n"},
+        {"count beyond the file", header(1000000) + a, false, {"A"},
+         "Quarnel: scene snapshot \"C5.bin\" cannot be read to its end; 999999 of its 1000000 objects are left out\n"},
+        {"negative count", header(-4) + a, false, {},
+         "Quarnel: scene snapshot \"C6.bin\" cannot be read to its end; its objects are left out\n"},
+        {"cut inside the header", header(2).substr(0, 7), false, {},
+         "Quarnel: scene snapshot \"C7.bin\" cannot be read to its end; its objects are left out\n"},
+        {"application's cut inside a record", header(2) + a + b.substr(0, 5), false, {"A"},
+         "Quarnel: application snapshot \"C8.bin\" cannot be read to its end; 1 of its 2 objects is left out\n",
+         MC_APPLICATION},
     };
+    int n = 0;
     for (const Case& c : cases) {
-        CMC_Scene scene(nullptr, MC_SCENE);
+        CMC_Scene scene(nullptr, c.type);
+        scene.setName(CXString(("C" + std::to_string(++n)).c_str()));
         bool complete = false;
-        unarchive(c.bytes, [&](CXArchive* ar) { complete = scene.readSnapshot(ar); });
+        testing::internal::CaptureStderr();
+        // Read twice, as a scene entered again: said the first time only.
+        for (int twice = 0; twice < 2; ++twice)
+            unarchive(c.bytes, [&](CXArchive* ar) { complete = scene.readSnapshot(ar); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.told) << c.what;
         EXPECT_EQ(complete, c.complete) << c.what;
         std::vector<std::string> made;
         for (int i = 0; CMC_Object* o = scene.getObject(i); ++i)

@@ -3,6 +3,7 @@
 
 #include "platform/Debug.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -106,6 +107,42 @@ std::string oneScene()
     return "OBJECT=GAME\nGAME:TYPE=APPLICATION\nGAME:EPISODES=E\nOBJECT=E\nE:TYPE=EPISODE\nE:SCENES=S\n"
            "OBJECT=S\nS:TYPE=SCENE\nS:PATH=\\S\n";
 }
+
+// The script copies "<name>.gate" to say it has come, and "<name>.open"
+// once it may go on: COPYFILE answers whether the source is there and says
+// nothing when it is not.
+TitleGate::TitleGate(const std::string& sceneFolder, const std::string& gateName)
+    : folder(sceneFolder), name(gateName), flag("GATE_" + gateName)
+{
+    for (char& c : flag)
+        c = char(std::toupper((unsigned char)c));
+    makeDirs(folder);
+    writeFile(folder + "/" + name + ".gate", "gate");
+}
+
+std::string TitleGate::objects() const
+{
+    return "OBJECT=" + flag + "\n" + flag + ":TYPE=BOOL\n" + flag + ":VALUE=FALSE\n";
+}
+
+std::string TitleGate::code() const
+{
+    return "SYSTEM^COPYFILE(\"" + name + ".gate\",\"" + name + ".here\");@WHILE(" + flag + ",\"_\",FALSE,{SYSTEM^DELAY(2);" +
+           flag + "^SET(SYSTEM^COPYFILE(\"" + name + ".open\",\"" + name + ".went\"));});";
+}
+
+bool TitleGate::reached() const
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(PATIENCE_SECONDS);
+    while (access((folder + "/" + name + ".here").c_str(), F_OK) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        usleep(2000);
+    }
+    return true;
+}
+
+void TitleGate::open() const { writeFile(folder + "/" + name + ".open", "open"); }
 
 void makeDirs(const std::string& path)
 {

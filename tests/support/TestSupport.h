@@ -141,6 +141,26 @@ void writeTitle(const TempDir& dir, std::initializer_list<std::pair<std::string,
 // (a snapshot is written of episodes only).
 std::string oneScene();
 
+// A place in a title's script that holds the frame coming to it until the
+// test opens it (the engine reads no pipe, so a pipe the test holds cannot
+// hold it): the scene's definition takes objects() and stops at code(),
+// which leaves "<name>.here" in the scene's folder as it comes there, then
+// looks every 2 ms for "<name>.open". A gate opens once.
+class TitleGate {
+public:
+    // Sets the gate up in the scene's folder (made when missing).
+    TitleGate(const std::string& sceneFolder, const std::string& name);
+    std::string objects() const;
+    std::string code() const;
+    // Whether the title has come to the gate, waiting for it up to
+    // PATIENCE_SECONDS.
+    bool reached() const;
+    void open() const;
+
+private:
+    std::string folder, name, flag;
+};
+
 void makeDirs(const std::string& path);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
