@@ -373,15 +373,16 @@ bool CMC_Scene::readSnapshot(CXArchive* archive)
         read.push_back(obj);
     }
     std::string lost;
-    const int left = count - int(read.size());
-    if (!complete && !unrestored)
-        lost = count > 0 ? std::to_string(left) + " of its " + std::to_string(count) + " objects " +
-                               (left == 1 ? "is" : "are") + " left out"
-                         : std::string("its objects are left out");
-    else if (complete)
+    if (complete) {
         if (const int stateless = readState(archive, read))
             lost = "the contents of " + (stateless > 0 ? std::to_string(stateless) + " of its" : std::string("its")) +
                    " objects are left out";
+    } else if (!unrestored) {
+        const int left = count - int(read.size());
+        lost = count > 0 ? std::to_string(left) + " of its " + std::to_string(count) + " objects " +
+                               (left == 1 ? "is" : "are") + " left out"
+                         : std::string("its objects are left out");
+    }
     if (!lost.empty())
         CFileReport::failedAt(kind.c_str(), getName() + ".bin", ("cannot be read to its end; " + lost).c_str(),
                               file ? file->getOpenedName() : CXString());
