@@ -261,27 +261,81 @@ CXString missingScenes(CApplication* application)
 
 } // namespace
 
-bool findTitleFolder(const HostSettings& settings, CCommandLine6* commandLine, CXString* message)
+namespace {
+// A host folder stands behind a drive letter of its own when the engine
+// cannot hold its name; there are 23 of them.
+const char* const NO_DRIVE_FREE = "cannot be named to the engine: every drive letter from D: to Z: is in use";
+} // namespace
+
+bool findTitleFolder(const HostSettings& settings, const std::string& pathSwitch, CCommandLine6* commandLine,
+                     CXString* message)
 {
-    if (settings.subFolder.IsString() && !commandLine->getPath().IsString())
-        commandLine->setPath(settings.subFolder);
-    const CXString titleFolder = commandLine->getPath();
-    if (!titleFolder.IsString())
+    const std::string named = !pathSwitch.empty()                ? pathSwitch
+                              : settings.subFolder.IsString() ? platform::eitherToUtf8(settings.subFolder.c_str())
+                                                              : std::string();
+    if (named.empty())
         return true;
+    const std::string said = "the title folder \"" + named + "\" ";
     std::error_code failed;
-    const std::filesystem::file_status found = std::filesystem::status(hostPath(titleFolder).c_str(), failed);
-    if (std::filesystem::is_directory(found))
-        return true;
-    if (message) {
-        const std::string named = "the title folder \"" + platform::cp1250ToUtf8(titleFolder.c_str()) + "\" ";
-        if (std::filesystem::exists(found))
-            *message = (named + "is a file, not a folder").c_str();
-        else if (found.type() == std::filesystem::file_type::not_found || !failed)
-            *message = (named + "does not exist").c_str();
-        else
-            *message = (named + "cannot be looked at: " + failed.message()).c_str();
+    const std::filesystem::file_status found = std::filesystem::status(named, failed);
+    if (!std::filesystem::is_directory(found)) {
+        if (message) {
+            if (std::filesystem::exists(found))
+                *message = (said + "is a file, not a folder").c_str();
+            else if (found.type() == std::filesystem::file_type::not_found || !failed)
+                *message = (said + "does not exist").c_str();
+            else
+                *message = (said + "cannot be looked at: " + failed.message()).c_str();
+        }
+        return false;
     }
-    return false;
+    // The folder as a change into it reaches it, links and ".." resolved
+    // by the system, whatever drive the start folder stands behind.
+    char* real = realpath(named.c_str(), nullptr);
+    const std::string folder = real ? real : named;
+    std::free(real);
+    const std::string engine = platform::nameHostFolder(folder);
+    if (engine.empty()) {
+        if (message)
+            *message = (said + NO_DRIVE_FREE).c_str();
+        return false;
+    }
+    commandLine->setPath(engine.c_str());
+    return true;
+}
+
+bool nameSettingsFile(HostSettings* settings, CXString* message)
+{
+    const std::string given = settings->ini.c_str();
+    // One in the engine's own form ("D:\\Saves\\Game.ini", "\\Saves\\Game.ini")
+    // is the title's, and kept.
+    if (given.empty() || given[0] == '\\' || (given.size() > 1 && given[1] == ':'))
+        return true;
+    std::string host = platform::eitherToUtf8(given);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    if (host[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        host = std::string(cwd ? cwd : ".") + "/" + host;
+        std::free(cwd);
+    }
+    // ".." is taken on the text, as the engine takes it, but here, where
+    // it may lead above a folder that stands behind a drive of its own.
+    host = std::filesystem::path(host).lexically_normal().string();
+    const size_t cut = host.rfind('/');
+    const std::string name = host.substr(cut + 1);
+    if (name.empty())
+        return true;
+    const std::string said = "the title's settings file \"" + platform::eitherToUtf8(given) + "\" (INI in Quarnel.ini) ";
+    const std::string folder = platform::nameHostFolder(cut == 0 ? "/" : host.substr(0, cut));
+    if (folder.empty() || !platform::namesExactly(host)) {
+        if (message)
+            *message = (said + (folder.empty() ? NO_DRIVE_FREE : "has letters that the engine's file names cannot hold "
+                                                                 "(code page 1250)"))
+                           .c_str();
+        return false;
+    }
+    settings->ini = (folder + (folder.back() == '\\' ? "" : "\\") + platform::utf8ToCp1250(name)).c_str();
+    return true;
 }
 
 namespace {
@@ -324,13 +378,19 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
         std::fprintf(stderr, "Quarnel: unknown switch %s, ignored (Quarnel --help lists the switches)\n",
                      word.c_str());
 
-    // The engine names files in code page 1250: a folder whose name has
-    // letters outside it could not be named to the engine at all.
-    if (platform::cp1250ToUtf8(platform::utf8ToCp1250(switches.path)) != switches.path) {
+    // The engine names files in code page 1250, as titles do; the folders
+    // around a title are the host's and may hold any letter. Each folder the
+    // program is given whose name the engine cannot hold as it is (where it
+    // starts, the title's, the settings file's, its own) stands behind a
+    // drive letter of its own for the run, so that the engine names only
+    // what lies inside it.
+    platform::ScopedDriveMap drivesOfTheRun;
+    char* startFolder = getcwd(nullptr, 0);
+    const bool startNamed = !startFolder || !platform::nameHostFolder(startFolder).empty();
+    std::free(startFolder);
+    if (!startNamed) {
         if (message)
-            *message = ("the title folder \"" + switches.path +
-                        "\" has letters that the engine's file names cannot hold (code page 1250)")
-                           .c_str();
+            *message = (std::string("the folder the program starts in ") + NO_DRIVE_FREE).c_str();
         return EXIT_FAILED;
     }
     std::vector<CXString> words;
@@ -339,7 +399,7 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
     CCommandLine6* commandLine = new CCommandLine6(words);
     CLanguageOSVer language;
     HostSettings settings = readHostSettings();
-    if (!findTitleFolder(settings, commandLine, message)) {
+    if (!nameSettingsFile(&settings, message) || !findTitleFolder(settings, switches.path, commandLine, message)) {
         delete commandLine;
         return EXIT_FAILED;
     }

@@ -86,10 +86,21 @@ struct HostSettings {
 // Reads "Quarnel.ini" in the current directory.
 HostSettings readHostSettings();
 
-// The title's folder: the command line's "path", else the settings'
-// SUBDIR, which then becomes the command line's path. False with message
-// set when it names a folder that is not there, or a file.
-bool findTitleFolder(const HostSettings& settings, CCommandLine6* commandLine, CXString* message);
+// The title's folder: the "-path" switch as given (pathSwitch, UTF-8),
+// else the settings' SUBDIR (in UTF-8 or code page 1250), relative to the
+// current directory; the command line's path becomes its engine form
+// (platform::nameHostFolder). False with message set when it names a
+// folder that is not there, or a file.
+bool findTitleFolder(const HostSettings& settings, const std::string& pathSwitch, CCommandLine6* commandLine,
+                     CXString* message);
+
+// The title's settings file (INI) in engine form: one that names a host
+// path (a full one, "/var/games/Demo.ini", or one below the current
+// directory, in UTF-8 or code page 1250) through the folder that holds it,
+// whatever letters that folder's name has; one in the engine's own form
+// ("D:\Saves\Game.ini") as it is. False with message set when its file
+// name has letters the engine's names cannot hold.
+bool nameSettingsFile(HostSettings* settings, CXString* message);
 
 // Runs a title for the program's arguments (after its name, in UTF-8 as
 // the system gives them; each reaches the command line whole, in code page

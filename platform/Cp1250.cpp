@@ -155,6 +155,18 @@ std::string utf8ToCp1250(const std::string& text)
     return out;
 }
 
+std::string eitherToUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const size_t n = (unsigned char)text[i] < 0x80 ? 1 : decodeUtf8(text, i, cp);
+        if (n == 0)
+            return cp1250ToUtf8(text);
+        i += n;
+    }
+    return text;
+}
+
 std::string upperCp1250(const std::string& text)
 {
     const unsigned char* up = cp1250Case().upper;

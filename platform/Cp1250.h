@@ -15,6 +15,13 @@ std::string cp1250ToUtf8(const std::string& text);
 // that does not start a valid UTF-8 sequence is passed on as it is.
 std::string utf8ToCp1250(const std::string& text);
 
+// A text that may be in either form, such as a folder named in a settings
+// file that a title made on Windows gives in code page 1250 and a player
+// here edits in UTF-8: kept when it is valid UTF-8 (code page 1250 text
+// with letters beyond ASCII hardly ever is), else converted from code page
+// 1250.
+std::string eitherToUtf8(const std::string& text);
+
 // Letter case in code page 1250: A-Z and the nine letters with diacritics
 // that the code page has in both cases (A and E with ogonek, C, N, O, S and
 // Z with acute, L with stroke, Z with dot above); every other byte is its

@@ -351,6 +351,40 @@ std::string toEnginePath(const std::string& host)
     return out + utf8ToCp1250(rest);
 }
 
+bool namesExactly(const std::string& hostPath)
+{
+    const std::string host = normalizeFolder(hostPath);
+    State& s = state();
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        const int d = driveOfLocked(s, host);
+        if (d < 0)
+            return false;
+        folder = s.drives[d].folder;
+    }
+    const std::string rest = folder == "/" ? host : host.substr(folder.size());
+    for (unsigned char c : rest)
+        if (c == '\\' || c == '?' || c < 0x20 || c == 0x7F)
+            return false;
+    return cp1250ToUtf8(utf8ToCp1250(rest)) == rest;
+}
+
+std::string nameHostFolder(const std::string& hostFolder)
+{
+    const std::string folder = normalizeFolder(hostFolder);
+    if (namesExactly(folder))
+        return toEnginePath(folder);
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (int i = 'D' - 'A'; i < 26; ++i)
+        if (s.drives[i].kind == DriveKind::None) {
+            s.drives[i] = Drive{folder, DriveKind::FixedDisk};
+            return std::string(1, char('A' + i)) + ":\\";
+        }
+    return std::string();
+}
+
 std::string getCurrentDirectory()
 {
     std::string cwd = hostCwd();
@@ -373,7 +407,9 @@ std::string executableFolder()
         if (size_t(n) < buf.size()) {
             std::string exe(buf.data(), size_t(n));
             size_t slash = exe.rfind('/');
-            return toEnginePath(slash == 0 ? "/" : exe.substr(0, slash));
+            const std::string folder = slash == 0 ? "/" : exe.substr(0, slash);
+            const std::string named = nameHostFolder(folder);
+            return named.empty() ? toEnginePath(folder) : named;
         }
         buf.resize(buf.size() * 2);
     }

@@ -52,13 +52,29 @@ std::string toHostPath(const std::string& enginePath);
 // mapped drive keeps no drive letter ("\srv\data").
 std::string toEnginePath(const std::string& hostPath);
 
+// Whether the engine form of a host path (toEnginePath) names it exactly:
+// below its drive's folder it holds only characters of code page 1250 and
+// none that the engine reads as more than a name ('\', the '?' of the
+// folder-and-file shorthand, control characters). Only then does the
+// engine's own name of it lead back to it.
+bool namesExactly(const std::string& hostPath);
+
+// The engine form of a host folder the program is given (where it starts,
+// the title's folder, its own folder, the settings file's folder), which
+// may hold any letter: its form below the drive that holds it when that
+// names it exactly, else the root of a drive letter of its own ("D:\",
+// the first one free from D:), mapped to it as a fixed disk, so that the
+// engine names only what lies inside it. The same letter again for the
+// same folder. Empty when no letter is free.
+std::string nameHostFolder(const std::string& hostFolder);
+
 // The process's current directory in engine form, without a trailing
 // backslash except at a drive's root ("C:\"); no length limit.
 std::string getCurrentDirectory();
 // Changes the process's current directory; false when that fails.
 bool setCurrentDirectory(const std::string& enginePath);
 
-// The folder of the running program, in engine form.
+// The folder of the running program, in engine form (nameHostFolder).
 std::string executableFolder();
 
 } // namespace platform

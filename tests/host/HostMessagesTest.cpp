@@ -182,9 +182,20 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
     const Case cases[] = {
         {"-path naming a file", {{"game.txt", "x"}}, {"-path", "%T/game.txt", "-nogfx"}, {},
          "Quarnel: the title folder \"%T/game.txt\" is a file, not a folder\n", 1},
-        {"-path with letters that code page 1250 lacks", {}, {"-path", "%T/\xE6\x97\xA5\xE6\x9C\xAC", "-nogfx"}, {},
-         "Quarnel: the title folder \"%T/\xE6\x97\xA5\xE6\x9C\xAC\" has letters that the engine's file names cannot "
-         "hold (code page 1250)\n",
+        {"-path to a folder that is not there, with letters that code page 1250 lacks",
+         {},
+         {"-path", "%T/\xE6\x97\xA5\xE6\x9C\xAC", "-nogfx"},
+         {},
+         "Quarnel: the title folder \"%T/\xE6\x97\xA5\xE6\x9C\xAC\" does not exist\n",
+         1},
+        {"settings file whose name has letters that code page 1250 lacks",
+         {{"Quarnel.ini", "[MAIN]\r\nINI=\xE6\x97\xA5\xE6\x9C\xAC.ini\r\n"},
+          {"Rara/application.def", testsupport::oneScene()},
+          {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx"},
+         {},
+         "Quarnel: the title's settings file \"\xE6\x97\xA5\xE6\x9C\xAC.ini\" (INI in Quarnel.ini) has letters that "
+         "the engine's file names cannot hold (code page 1250)\n",
          1},
         {"-path with a blank",
          {{"My Title/Rara/application.def", testsupport::oneScene()}, {"My Title/Rara/S/S.cnv", endsAfter("")}},

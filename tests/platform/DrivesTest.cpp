@@ -96,4 +96,43 @@ TEST_F(DrivesTest, CachedListingSeesLaterEntries)
     EXPECT_EQ(platform::toHostPath("H:\\rara\\images\\LATER.IMG"), dir + "/Later.img");
 }
 
+// A host folder the program is given is named below the drive that holds
+// it when the engine's form leads back to it, else behind a drive letter of
+// its own: one with a letter code page 1250 lacks, a '\', a '?' (the
+// engine's folder-and-file shorthand) or bytes that are no UTF-8.
+TEST_F(DrivesTest, AFolderTheEngineCannotNameStandsBehindADriveOfItsOwn)
+{
+    // H: is the fixture's.
+    struct Case {
+        const char* folder;
+        char drive;
+        bool ownDrive;
+    } cases[] = {
+        {"plain", 'C', false},
+        {"Za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87", 'C', false}, // "Zażółć"
+        {"\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B", 'D', true},     // "Игры"
+        {"\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/plain", 'D', false},
+        {"\xD0\x98\xD0\xB3\xD1\x80\xD1\x8B/\xD0\xB4\xD0\xB5\xD0\xBC\xD0\xBE", 'E', true}, // "Игры/демо"
+        {"a\\b", 'F', true},
+        {"what?", 'G', true},
+        {"\xB3\xF3" "d\x9F", 'I', true}, // "łódź" in ISO 8859-2 bytes
+    };
+    for (const Case& c : cases) {
+        const std::string folder = tmp.file(c.folder);
+        testsupport::makeDirs(folder + "/Rara");
+        const std::string named = platform::nameHostFolder(folder);
+        ASSERT_GE(named.size(), 3u) << c.folder;
+        EXPECT_EQ(named[0], c.drive) << c.folder << " " << named;
+        EXPECT_EQ(named.size() == 3, c.ownDrive) << c.folder << " " << named;
+        EXPECT_EQ(platform::nameHostFolder(folder), named) << "the same name again";
+        EXPECT_TRUE(platform::namesExactly(folder)) << c.folder;
+        EXPECT_EQ(platform::toHostPath(named + "\\RARA"), folder + "/Rara") << c.folder;
+    }
+
+    for (char letter = 'J'; letter <= 'Z'; ++letter)
+        platform::mapDrive(letter, tmp.path(), platform::DriveKind::FixedDisk);
+    testsupport::makeDirs(tmp.file("\xCE\x95\xCE\xBB"));
+    EXPECT_EQ(platform::nameHostFolder(tmp.file("\xCE\x95\xCE\xBB")), "") << "no letter is free";
+}
+
 } // namespace
