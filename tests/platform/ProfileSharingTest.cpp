@@ -288,8 +288,10 @@ TEST_F(ProfileSharingTest, WhereTheLockNeedsTheFileOpenForWritingWritesTakeIt)
 
 // Two players of one group who may both write the settings file take its
 // lock where it needs the file open for writing, whoever made the lock
-// file; a user who may write the settings file but only read the lock
-// file (left so by its owner) writes as without locks.
+// file, also one of whose groups that group is not the main one (the lock
+// file is made in his main group, and given the file's); a user who may
+// write the settings file but only read the lock file (left so by its
+// owner) writes as without locks.
 TEST_F(ProfileSharingTest, PlayersWhoMayWriteTheFileMayWriteItsLock)
 {
     if (geteuid() != 0)
@@ -311,12 +313,18 @@ TEST_F(ProfileSharingTest, PlayersWhoMayWriteTheFileMayWriteItsLock)
             return nfs.refused ? std::string("it took no lock") : std::string();
         };
     };
-    EXPECT_EQ(profiletest::inChild(writes("A"), 60001, players), "");
-    struct stat st;
-    ASSERT_EQ(stat(lock.c_str(), &st), 0);
-    EXPECT_EQ(st.st_gid, players);
-    EXPECT_EQ(st.st_mode & 0060, 0060u) << std::oct << st.st_mode;
-    EXPECT_EQ(profiletest::inChild(writes("B"), 60002, players), "");
+    for (bool mainGroup : {true, false}) {
+        SCOPED_TRACE(mainGroup ? "the first writer's main group" : "a supplementary group of the first writer");
+        std::remove(lock.c_str());
+        EXPECT_EQ(mainGroup ? profiletest::inChild(writes("A"), 60001, players)
+                            : profiletest::inChild(writes("A"), 60001, 60003, {players}),
+                  "");
+        struct stat st;
+        ASSERT_EQ(stat(lock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, players);
+        EXPECT_EQ(st.st_mode & 0060, 0060u) << std::oct << st.st_mode;
+        EXPECT_EQ(profiletest::inChild(writes("B"), 60002, players), "");
+    }
 
     ASSERT_EQ(chmod(settings.c_str(), 0666), 0);
     const std::string said = profiletest::inChild(
