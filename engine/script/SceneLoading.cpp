@@ -413,8 +413,14 @@ int CMC_Scene::readState(CXArchive* archive, const std::vector<CMC_Object*>& rea
     *archive >> &n;
     if (archive->LastError() || n < 0)
         return -1;
-    // A count past the objects is damaged: no more can have lost theirs.
-    auto leftFrom = [&](int i) { return std::min(n - i, int(read.size())); };
+    // A count past the entries the file holds is damaged: no more objects
+    // can have lost their contents than those read that keep some and have
+    // not had them yet.
+    int waiting = 0;
+    for (CMC_Object* o : read)
+        waiting += CMC_SnapshotTypes::stateOf(o) != nullptr;
+    std::vector<bool> given(read.size());
+    auto leftFrom = [&](int i) { return std::min(n - i, waiting); };
     for (int i = 0; i < n; ++i) {
         int index = -1, typeId = 0;
         *archive >> &index;
@@ -431,6 +437,10 @@ int CMC_Scene::readState(CXArchive* archive, const std::vector<CMC_Object*>& rea
         // The object keeps what it read of its state.
         if (archive->LastError())
             return leftFrom(i);
+        if (!given[size_t(index)]) {
+            given[size_t(index)] = true;
+            --waiting;
+        }
     }
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "ui/SimpleFont6.h"
 
 #include "base/File.h"
+#include "base/FileReport.h"
 #include "media/Animo.h"
 #include "media/AnimoStream.h"
 #include "media/Frame.h"
@@ -107,16 +108,21 @@ int CSimpleFont6::Load(CXString fileName)
 {
     makeEmpty();
     CFile file;
+    // The font's texts are drawn with nothing, so the title's author is
+    // told why, once for each file however often it is asked for.
     if (file.Open(window, fileName, CFile::MODE_READ | CFile::MODE_BINARY) != 0) {
+        CFileReport::notOpened("font", fileName, file.getFailure());
         setErrorCode(CFile::ERROR_OPEN);
         return CFile::ERROR_OPEN;
     }
     Load(&file);
     file.Close();
-    if (LastError() == 0) {
-        setFileName(fileName);
-        convertToDisplay();
+    if (LastError() != 0) {
+        CFileReport::failedAt("font", fileName, "cannot be read: damaged or not a font file", file.getOpenedName());
+        return LastError();
     }
+    setFileName(fileName);
+    convertToDisplay();
     return LastError();
 }
 

@@ -99,12 +99,16 @@ TEST_F(CMC_SceneSnapshotTest, CollectionsComeBackWithWhatTheirRecordsLeaveOut)
 // A snapshot of the records alone, as every writer before the trailer made
 // them: each object is read, the records after them too, and what the
 // records do not hold stays empty. A damaged trailer loses no record; a
-// trailer cut short is said, with how many objects lost their contents.
+// trailer cut short is said, with how many objects lost their contents:
+// of the three that keep some (N keeps none), however many its damaged
+// count of entries says.
 TEST_F(CMC_SceneSnapshotTest, RecordsWithoutTheTrailerStillRestoreEveryObject)
 {
     std::string bytes = written();
     size_t trailer = bytes.find("QXS1");
     ASSERT_NE(trailer, std::string::npos);
+    std::string counted1000 = bytes;
+    counted1000.replace(trailer + 4, 4, std::string("\xE8\x03\0\0", 4));
     const struct {
         std::string bytes;
         const char* name;
@@ -112,7 +116,9 @@ TEST_F(CMC_SceneSnapshotTest, RecordsWithoutTheTrailerStillRestoreEveryObject)
     } forms[] = {{bytes.substr(0, trailer), "R1", nullptr},
                  {bytes.substr(0, trailer + 9), "R2", "the contents of 3 of its objects are left out"},
                  {bytes.substr(0, bytes.size() - 5), "R3", "the contents of 1 of its objects are left out"},
-                 {bytes.substr(0, trailer + 6), "R4", "the contents of its objects are left out"}};
+                 {bytes.substr(0, trailer + 6), "R4", "the contents of its objects are left out"},
+                 {counted1000.substr(0, trailer + 9), "R5", "the contents of 3 of its objects are left out"},
+                 {counted1000, "R6", nullptr}};
     for (const auto& form : forms) {
         bool complete = false;
         testing::internal::CaptureStderr();

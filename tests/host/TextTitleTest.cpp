@@ -4,9 +4,13 @@
 // snapshot alike.
 #include "HostTitle.h"
 #include "platform/headless/Headless.h"
+#include "support/ChildProgram.h"
 #include "ui/TextSupport.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -64,6 +68,70 @@ TEST_F(CMC_TextTitle, AJustifiedTextInItsFontFromTheDefinitionsAndFromTheSnapsho
             }
         EXPECT_EQ(wrong, 0) << "from the snapshot " << fromSnapshot;
     });
+}
+
+// A font file that is missing, damaged or not a plain file (a FIFO, which
+// is never waited on) leaves its texts empty and is named once on standard
+// error by the program, however often its scene is entered and its font
+// asked for, from the definitions and from the scene's snapshot alike.
+TEST_F(CMC_TextTitle, AFontFileThatCannotBeUsedIsNamedOnce)
+{
+    // S is entered three times (R sends the player back), each time with
+    // two FONT objects of the one file and a text given each of them.
+    const std::string application =
+        "OBJECT=GAME\nGAME:TYPE=APPLICATION\nGAME:EPISODES=E\nOBJECT=E\nE:TYPE=EPISODE\nE:SCENES=S,R\n"
+        "E:STARTWITH=S\nOBJECT=S\nS:TYPE=SCENE\nS:PATH=\\S\nOBJECT=R\nR:TYPE=SCENE\nR:PATH=\\R\n";
+    const std::string scene =
+        kept("V") + "OBJECT=F\nF:TYPE=FONT\nF:DEF_Blocks_STANDARD_7=standard.fnt\n"
+                    "OBJECT=G\nG:TYPE=FONT\nG:DEF_Blocks_STANDARD_7=standard.fnt\n"
+                    "OBJECT=T\nT:TYPE=TEXT\nT:FONT=F\nT:TEXT=aa\nT:RECT=0,0,100,50\nT:TOCANVAS=TRUE\nT:VISIBLE=TRUE\n" +
+        onInit("T^SETFONT(\"G\");T^SETFONT(\"F\");V^INC();@IF(\"V'3\",{GAME^EXIT();},{E^GOTO(\"R\");});");
+    const std::string font = tmp.file("Rara/S/standard.fnt");
+    const struct {
+        const char* what;
+        const char* problem; // empty: nothing is said
+    } cases[] = {
+        {"usable", ""},
+        {"missing", "not found"},
+        {"a FIFO", "cannot be read (Is a FIFO)"},
+        {"damaged", "cannot be read: damaged or not a font file"},
+    };
+    for (const auto& c : cases)
+        for (bool fromSnapshot : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromSnapshot ? " from the snapshot" : " from the definitions"));
+            for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+                std::filesystem::remove_all(entry.path());
+            title({{"Rara/application.def", application},
+                   {"Rara/S/S.cnv", scene},
+                   {"Rara/R/R.cnv", "OBJECT=BACK\nBACK:TYPE=BEHAVIOUR\nBACK:CODE={E^GOTO(\"S\");}\nOBJECT=R\nR:ONINIT=BACK\n"}});
+            texttest::compileBlocks(nullptr, platform::toEnginePath(font), texttest::standardInk(), "STANDARD");
+            if (fromSnapshot) {
+                ASSERT_EQ(run("-nogfx -2bin"), 0);
+                ASSERT_EQ(std::remove(tmp.file("Rara/S/S.cnv").c_str()), 0);
+            }
+            const std::string what = c.what;
+            if (what != "usable") {
+                ASSERT_EQ(std::remove(font.c_str()), 0);
+            }
+            if (what == "a FIFO") {
+                ASSERT_EQ(mkfifo(font.c_str(), 0644), 0);
+            }
+            if (what == "damaged")
+                tmp.write("Rara/S/standard.fnt", "FNT");
+            const std::string output = tmp.file("output.txt");
+            int code;
+            {
+                testsupport::ChildEnvironment environment({});
+                testsupport::ChildProgram host(QUARNEL_HOST_PROGRAM, {"-nogfx", "-frames", "1000"}, tmp.path(),
+                                               output);
+                code = host.wait(testsupport::PATIENCE_MS);
+            }
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(testsupport::readFile(output),
+                      *c.problem ? "Quarnel: font \"standard.fnt\" " + std::string(c.problem) + ": " + font + "\n"
+                                 : std::string());
+            EXPECT_EQ(setting("S", "V"), "3");
+        }
 }
 
 } // namespace

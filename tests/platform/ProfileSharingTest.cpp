@@ -239,6 +239,37 @@ TEST_F(ProfileSharingTest, AWaitingWriteIsWokenAsTheLockIsLetGo)
     }
 }
 
+// A holder whose letting go inotify does not tell (a program on another
+// machine of a network file system; here one that lets go without closing
+// the lock file) is found by the waiter's own looks, which are never more
+// than 5 ms apart: the wait in which it let go runs out, and the next look
+// takes the lock. Each look's bound is read at the wait itself, so a
+// loaded machine cannot blur it.
+TEST_F(ProfileSharingTest, AHolderLettingGoUnseenIsFoundByLooksAFewMillisecondsApart)
+{
+    platform::ProfileFile file(ini);
+    const int holder = open(tmp.file("game.ini.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    seams::Clear clear;
+    std::vector<int64_t> bounds; // of each wait, in microseconds
+    std::vector<int> waits;      // what each answered: 0 when it ran out
+    seams::onPpoll = [&](pollfd* fds, nfds_t count, const timespec* timeout, const sigset_t* mask) {
+        bounds.push_back(timeout ? int64_t(timeout->tv_sec) * 1000000 + timeout->tv_nsec / 1000 : -1);
+        if (bounds.size() == 3)
+            seams::realFlock(holder, LOCK_UN);
+        const int result = seams::realPpoll(fds, count, timeout, mask);
+        waits.push_back(result);
+        return result;
+    };
+    EXPECT_TRUE(file.write("Main", "Volume", "1")) << file.writeFailure();
+    close(holder);
+    EXPECT_EQ(waits, (std::vector<int>{0, 0, 0}));
+    for (int64_t bound : bounds)
+        EXPECT_TRUE(bound > 0 && bound <= 5000) << bound << " microseconds";
+    EXPECT_NE(tmp.read("game.ini").find("Volume=1\r\n"), std::string::npos);
+}
+
 // A player whose umask keeps his files to himself (077) makes the lock file
 // at his first write; another player who may write the settings file (here
 // one that all may write, in a folder all may pass) takes the lock all the
@@ -288,8 +319,10 @@ TEST_F(ProfileSharingTest, WhereTheLockNeedsTheFileOpenForWritingWritesTakeIt)
 
 // Two players of one group who may both write the settings file take its
 // lock where it needs the file open for writing, whoever made the lock
-// file; a user who may write the settings file but only read the lock
-// file (left so by its owner) writes as without locks.
+// file, also one of whose groups that group is not the main one (the lock
+// file is made in his main group, and given the file's); a user who may
+// write the settings file but only read the lock file (left so by its
+// owner) writes as without locks.
 TEST_F(ProfileSharingTest, PlayersWhoMayWriteTheFileMayWriteItsLock)
 {
     if (geteuid() != 0)
@@ -311,12 +344,18 @@ TEST_F(ProfileSharingTest, PlayersWhoMayWriteTheFileMayWriteItsLock)
             return nfs.refused ? std::string("it took no lock") : std::string();
         };
     };
-    EXPECT_EQ(profiletest::inChild(writes("A"), 60001, players), "");
-    struct stat st;
-    ASSERT_EQ(stat(lock.c_str(), &st), 0);
-    EXPECT_EQ(st.st_gid, players);
-    EXPECT_EQ(st.st_mode & 0060, 0060u) << std::oct << st.st_mode;
-    EXPECT_EQ(profiletest::inChild(writes("B"), 60002, players), "");
+    for (bool mainGroup : {true, false}) {
+        SCOPED_TRACE(mainGroup ? "the first writer's main group" : "a supplementary group of the first writer");
+        std::remove(lock.c_str());
+        EXPECT_EQ(mainGroup ? profiletest::inChild(writes("A"), 60001, players)
+                            : profiletest::inChild(writes("A"), 60001, 60003, {players}),
+                  "");
+        struct stat st;
+        ASSERT_EQ(stat(lock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, players);
+        EXPECT_EQ(st.st_mode & 0060, 0060u) << std::oct << st.st_mode;
+        EXPECT_EQ(profiletest::inChild(writes("B"), 60002, players), "");
+    }
 
     ASSERT_EQ(chmod(settings.c_str(), 0666), 0);
     const std::string said = profiletest::inChild(

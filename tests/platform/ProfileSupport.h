@@ -35,11 +35,13 @@ inline std::vector<std::string> namesIn(const std::string& folder, const std::st
     return names;
 }
 
-// Runs `check` in a child process (first made `user` of group `group`
-// when this one is root; or nobody when no user is given); what `check`
-// returns is the child's report, empty when all is well, or "cannot be
-// <user>" where that user cannot be had.
-inline std::string inChild(const std::function<std::string()>& check, uid_t user = uid_t(-1), gid_t group = gid_t(-1))
+// Runs `check` in a child process (first made `user` of group `group`,
+// and of the supplementary groups `more`, when this one is root; or nobody
+// when no user is given); what `check` returns is the child's report,
+// empty when all is well, or "cannot be <user>" where that user cannot be
+// had.
+inline std::string inChild(const std::function<std::string()>& check, uid_t user = uid_t(-1), gid_t group = gid_t(-1),
+                           const std::vector<gid_t>& more = {})
 {
     int report[2];
     if (pipe(report) != 0)
@@ -48,7 +50,7 @@ inline std::string inChild(const std::function<std::string()>& check, uid_t user
     if (child == 0) {
         close(report[0]);
         std::string said;
-        if (user != uid_t(-1) && (geteuid() != 0 || setgroups(0, nullptr) != 0 || setgid(group) != 0 ||
+        if (user != uid_t(-1) && (geteuid() != 0 || setgroups(more.size(), more.data()) != 0 || setgid(group) != 0 ||
                                   setuid(user) != 0))
             said = "cannot be " + std::to_string(user);
         else

@@ -267,7 +267,8 @@ TEST_F(ProfileTest, AFailedWriteKeepsTheOldFileAndTheValue)
 // Under a file-size limit below the file's size, with SIGXFSZ at its
 // default (which ends a program at its first byte past the limit), a write
 // fails as on a full disk: the reason, the file as it was, no temporary
-// left, the change kept and written once the limit is raised.
+// left, the change kept and written once the limit is raised. A file of
+// exactly the limit's size is written.
 TEST_F(ProfileTest, AWriteBeyondAFileSizeLimitFailsAsOnAFullDisk)
 {
     const std::string before = tmp.read("game.ini");
@@ -292,7 +293,15 @@ TEST_F(ProfileTest, AWriteBeyondAFileSizeLimitFailsAsOnAFullDisk)
         limit.rlim_cur = unlimited;
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0 || !file.flush() ||
             platform::readProfileInt(ini, "Main", "Volume", 0) != 99)
-            wrong += "the change did not land once the limit was raised";
+            wrong += "the change did not land once the limit was raised; ";
+        const std::string exact = "[S]\r\na=1\r\n";
+        tmp.write("game.ini", "[S]\r\na=0\r\n");
+        limit.rlim_cur = exact.size();
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return wrong + "no limit";
+        platform::ProfileFile atTheLimit(ini);
+        if (!atTheLimit.write("S", "a", "1") || tmp.read("game.ini") != exact)
+            wrong += "a file of the limit's size was not written: " + atTheLimit.writeFailure();
         return wrong;
     });
     EXPECT_EQ(said, "");
