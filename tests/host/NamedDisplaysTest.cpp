@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <netinet/in.h>
@@ -26,7 +27,9 @@ namespace {
 using testsupport::AnsweringXDisplay;
 using testsupport::PrivateNetwork;
 
-const uint32_t FIRST = 0x7F000002, SECOND = 0x7F000001; // 127.0.0.2, 127.0.0.1
+// The addresses of the display's host, in the name server's order (the
+// resolver may sort them: glibc puts 127.0.0.1 first).
+const uint32_t TWO = 0x7F000002, ONE = 0x7F000001;
 const char* const HOST = "xhost.quarnel.test";
 
 // What an address of the display's host does with a connection.
@@ -59,7 +62,7 @@ public:
         // The queue filled by connections of the test's own, until one of
         // them is not taken: the next one waits as well.
         for (bool full = false; ready && role == NEVER_TAKES && !full && held.size() < 16;) {
-            const int s = network.socket(SOCK_STREAM, SECOND, 0, -1);
+            const int s = network.socket(SOCK_STREAM, ONE, 0, -1);
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_addr.s_addr = htonl(address);
@@ -89,31 +92,31 @@ private:
 // or never takes it, is passed over for the next, which is asked within
 // what is left of the display's bound (an address that never takes the
 // connection has 2 s of it): the answer that reaches the program is the
-// second address's, here that the display lacks the screen named. Both
-// orders are played, whichever order the resolver gives the addresses in.
+// other address's, here that the display lacks the screen named. Each
+// address plays each part, whichever order the resolver gives them in.
 TEST(NamedDisplaysTest, EachAddressOfTheDisplaysHostIsTriedInTurn)
 {
     PrivateNetwork network;
-    testsupport::StandInNameServer names(network, {{HOST, {FIRST, SECOND}}});
+    testsupport::StandInNameServer names(network, {{HOST, {TWO, ONE}}});
     ASSERT_TRUE(names.listening());
     testsupport::TempDir dir;
     testsupport::writeTitle(dir, {{"Rara/application.def", testsupport::oneScene()},
                                   {"Rara/S/S.cnv", "OBJECT=S\nS:ONINIT={GAME^EXIT();}\n"}});
     const struct {
-        Role first, second;
+        Role two, one; // at 127.0.0.2 and 127.0.0.1
     } cases[] = {{REFUSES, ANSWERS}, {ANSWERS, REFUSES}, {NEVER_TAKES, ANSWERS}, {ANSWERS, NEVER_TAKES}};
     // A display number whose port nothing takes at either address.
     int number = 0;
     for (int n = 100 + int(getpid() % 1000); number == 0 && n < 2000; ++n) {
-        Address a(network, FIRST, n, REFUSES), b(network, SECOND, n, REFUSES);
+        Address a(network, TWO, n, REFUSES), b(network, ONE, n, REFUSES);
         if (a.ready && b.ready)
             number = n;
     }
     ASSERT_NE(number, 0);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(ROLES[c.first]) + ", then " + ROLES[c.second]);
-        Address first(network, FIRST, number, c.first), second(network, SECOND, number, c.second);
-        ASSERT_TRUE(first.ready && second.ready);
+        SCOPED_TRACE(std::string("127.0.0.2 ") + ROLES[c.two] + ", 127.0.0.1 " + ROLES[c.one]);
+        Address two(network, TWO, number, c.two), one(network, ONE, number, c.one);
+        ASSERT_TRUE(two.ready && one.ready);
         const std::string display = std::string(HOST) + ":" + std::to_string(number) + ".1";
         testsupport::ChildEnvironment environment({{"DISPLAY", display}});
         nettest::HostProcess program(dir.path(), "-path " + dir.path());
