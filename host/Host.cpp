@@ -425,6 +425,12 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
                 *message = (why + "; -nogfx plays the title headless").c_str();
             return EXIT_FAILED;
         }
+    } else if (commandLine->isGFXEnabled() && commandLine->isWindowMode() && !commandLine->is2Bin()) {
+        // A window asked for where none can be made (ssh without X
+        // forwarding) is said, rather than played unseen without a word.
+        std::fputs("Quarnel: no window for -window: neither DISPLAY nor WAYLAND_DISPLAY names a display; the title "
+                   "plays headless\n",
+                   stderr);
     }
     const bool headless = !backend;
     std::unique_ptr<platform::ScopedClock> clockInUse;

@@ -147,12 +147,14 @@ int connectUnix(const std::string& path, bool abstract, Clock::time_point until,
 using AnswerSize = size_t (*)(const std::string& first);
 
 // Sends the protocol's first request on the connection (`where` names it)
-// and waits for the display's whole answer, or the connection's end before
-// any byte of it (a server that refuses the program answers so, and so
-// does the X library's own connection then). A part of an answer is no
-// answer: the library would wait for the rest for ever. The connection is
-// kept in the probe when the display answered, else closed. `answer`
-// holds what came (at most its first 64 bytes).
+// and waits for the display's whole answer. A part of an answer is no
+// answer: the library would wait for the rest for ever. Nor is the
+// connection's end (or its reset) before any byte: a server that refuses
+// the program says why in an answer, and what closes without a word is
+// something in between that found no display behind it (an ssh tunnel
+// whose client's X server has ended). The connection is kept in the probe
+// when the display answered, else closed. `answer` holds what came (at
+// most its first 64 bytes).
 Probe answered(int s, const std::string& request, AnswerSize size, const std::string& where,
                Clock::time_point until, int stop, std::string* answer)
 {
@@ -174,24 +176,21 @@ Probe answered(int s, const std::string& request, AnswerSize size, const std::st
         }
         char bytes[4096];
         const ssize_t n = waited == READY ? ::recv(s, bytes, sizeof bytes, MSG_DONTWAIT) : -1;
-        if (n < 0 && waited == READY && (errno == EAGAIN || errno == EINTR))
+        const int error = n < 0 && waited == READY ? errno : 0;
+        if (n < 0 && waited == READY && (error == EAGAIN || error == EINTR))
             continue;
         if (n > 0) {
             got += size_t(n);
             answer->append(bytes, std::min(size_t(n), size_t(64) - std::min(size_t(64), answer->size())));
             continue;
         }
-        if (waited == READY && got == 0) {
-            // Its end (or an error) before any answer: what the library's
-            // connection then meets is for SDL to say.
-            probe.connection = s;
-            return probe;
-        }
         if (waited == TIMED_OUT)
             probe.why = where + (got == 0 ? ": it took the connection but gave no answer" + WITHIN
                                           : ": it took the connection but gave only part of an answer" + WITHIN);
         else
-            probe.why = where + ": it closed the connection before its answer was whole";
+            probe.why = where + (got == 0 ? ": it closed the connection before answering"
+                                          : ": it closed the connection before its answer was whole") +
+                        (error ? std::string(" (") + std::strerror(error) + ")" : std::string());
         break;
     }
     ::close(s);

@@ -17,8 +17,10 @@ const int DISPLAY_ANSWER_MS = 5000;
 // library would wait on, a FIFO, is said), a connection, the protocol's
 // first request (X: the connection setup, with the user's cookie for the
 // display; Wayland: a sync) and its whole answer. A display that does not
-// answer is passed over; once SDL opens one, those after it are not
-// asked. The probe's connection is held until SDL has its own: an X server
+// answer (one that closes or resets the connection first included) is
+// passed over; once SDL opens one, those after it are not asked. A
+// display that answers with a refusal is SDL's to try, and said with what
+// SDL says. The probe's connection is held until SDL has its own: an X server
 // with no other client resets when its last client leaves, and one started
 // with -terminate ends. An SDL_VIDEODRIVER that names drivers is the
 // user's own choice, and its order kept; an empty one counts as unset, and

@@ -721,41 +721,64 @@ TEST_F(HostDisplayTest, ADisplayTheXLibraryCannotOpenIsSaidWithWhy)
 }
 
 // A display that answers the connection's setup in part and then says
-// nothing (one byte; the first 8 bytes, which promise more) gives no
-// answer: SDL's own connection would wait for the rest for ever. It is
-// said once the bound has passed. One that refuses the program without a
-// word (it closes the connection) is SDL's to try, and said with what SDL
-// says, also where SDL_VIDEODRIVER is set but empty, which SDL would take
-// as "any driver" and play the title where nobody sees it.
-TEST_F(HostDisplayTest, ADisplayThatAnswersInPartOrRefusesIsSaid)
+// nothing (one byte; the first 8 bytes, which promise more; those and as
+// many bytes more as they promise words) gives no answer: SDL's own
+// connection would wait for the rest for ever. It is said once the bound
+// has passed. Nor does one that closes the connection, or resets it,
+// before answering (an ssh tunnel whose client's X server has ended): it
+// is said as that, never as a refusal. One that answers with a refusal is
+// SDL's to try, and said with what SDL says, also where SDL_VIDEODRIVER is
+// set but empty, which SDL would take as "any driver" and play the title
+// where nobody sees it.
+TEST_F(HostDisplayTest, ADisplayThatAnswersInPartClosesOrRefusesIsSaid)
 {
     testsupport::writeTitle(tmp, {{"Rara/application.def", testsupport::oneScene()},
                                   {"Rara/S/S.cnv", "OBJECT=GO\nGO:TYPE=BEHAVIOUR\nGO:CODE={GAME^EXIT();}\n"
                                                    "OBJECT=S\nS:ONINIT=GO\n"}});
-    testsupport::AnsweringXDisplay oneByte("\x01", false);
-    testsupport::AnsweringXDisplay header(std::string("\x01\x00\x0B\x00\x00\x00\x64\x00", 8), false);
-    testsupport::AnsweringXDisplay refusing("", true);
-    ASSERT_TRUE(oneByte.listening() && header.listening() && refusing.listening());
+    using testsupport::AnsweringXDisplay;
+    AnsweringXDisplay oneByte("\x01", AnsweringXDisplay::HOLD);
+    AnsweringXDisplay header(std::string("\x01\x00\x0B\x00\x00\x00\x64\x00", 8), AnsweringXDisplay::HOLD);
+    AnsweringXDisplay headerAndMore(std::string("\x01\x00\x0B\x00\x00\x00\x18\x00", 8) + std::string(24, '\0'),
+                                    AnsweringXDisplay::HOLD);
+    AnsweringXDisplay closing("", AnsweringXDisplay::CLOSE);
+    AnsweringXDisplay resetting("", AnsweringXDisplay::RESET);
+    // An X server's refusal: failed, the reason's length, protocol 11.0,
+    // the reason's words, the reason (which the X library writes out).
+    const std::string reason = "Authorization required, but no authorization protocol specified\n";
+    AnsweringXDisplay refusing(std::string("\x00\x40\x0B\x00\x00\x00\x10\x00", 8) + reason,
+                               AnsweringXDisplay::CLOSE);
+    ASSERT_TRUE(oneByte.listening() && header.listening() && headerAndMore.listening() && closing.listening() &&
+                resetting.listening() && refusing.listening());
     // With neither protocol nor host, the X library looks for the display
-    // on this machine's TCP port when its socket is not there: the number
-    // is held from the tests' own servers (support/Xvfb.h) meanwhile.
-    const std::string number = std::to_string(refusing.port() - 6000);
-    const int held = open(("/tmp/.quarnel-xvfb-" + number + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_TRUE(held >= 0 && flock(held, LOCK_EX | LOCK_NB) == 0) << "display " << number << " is in use";
-    ASSERT_NE(access(("/tmp/.X11-unix/X" + number).c_str(), F_OK), 0) << "display " << number << " is in use";
+    // on this machine's TCP port when its socket is not there: the numbers
+    // are held from the tests' own servers (support/Xvfb.h) meanwhile.
+    std::vector<int> held;
+    for (const AnsweringXDisplay* d : {&closing, &refusing}) {
+        const std::string number = std::to_string(d->port() - 6000);
+        held.push_back(open(("/tmp/.quarnel-xvfb-" + number + ".lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(held.back() >= 0 && flock(held.back(), LOCK_EX | LOCK_NB) == 0) << "display " << number << " is in use";
+        ASSERT_NE(access(("/tmp/.X11-unix/X" + number).c_str(), F_OK), 0) << "display " << number << " is in use";
+    }
     const std::string partly = "it took the connection but gave only part of an answer within 5 s";
+    const std::string closed = "it closed the connection before answering";
     const std::string refused = "it refused the program; SDL says: x11 not available";
+    auto at = [](const AnsweringXDisplay& d) { return "127.0.0.1, port " + std::to_string(d.port()) + ": "; };
     const struct {
         std::string display;
         std::vector<std::pair<std::string, std::string>> environment;
         std::string why;
     } cases[] = {
-        {oneByte.name(), {}, "127.0.0.1, port " + std::to_string(oneByte.port()) + ": " + partly},
-        {header.name(), {}, "127.0.0.1, port " + std::to_string(header.port()) + ": " + partly},
+        {oneByte.name(), {}, at(oneByte) + partly},
+        {header.name(), {}, at(header) + partly},
+        {headerAndMore.name(), {}, at(headerAndMore) + partly},
+        {closing.name(), {}, at(closing) + closed},
+        {closing.name(), {{"SDL_VIDEODRIVER", ""}}, at(closing) + closed},
+        {":" + std::to_string(closing.port() - 6000), {}, "localhost, port " + std::to_string(closing.port()) + ": " + closed},
+        {resetting.name(), {}, at(resetting) + closed + " (Connection reset by peer)"},
         {refusing.name(), {}, refused},
         {refusing.name(), {{"SDL_VIDEODRIVER", ""}}, refused},
         {refusing.name(), {{"SDL_VIDEODRIVER", "X11"}}, refused},
-        {":" + number, {}, refused},
+        {":" + std::to_string(refusing.port() - 6000), {}, refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display + (c.environment.empty() ? "" : ", SDL_VIDEODRIVER=" + c.environment[0].second));
@@ -764,13 +787,18 @@ TEST_F(HostDisplayTest, ADisplayThatAnswersInPartOrRefusesIsSaid)
         start(tmp.path(), {"-window"}, environment);
         EXPECT_EQ(waitForExit(), 1);
         EXPECT_EQ(testsupport::readFile(tmp.file("err.txt")),
-                  "Quarnel: the display \"" + c.display + "\" named by DISPLAY cannot be opened (" + c.why +
-                      "); -nogfx plays the title headless\n");
+                  (c.why == refused ? reason + "\n" : "") + "Quarnel: the display \"" + c.display +
+                      "\" named by DISPLAY cannot be opened (" + c.why + "); -nogfx plays the title headless\n");
     }
-    close(held);
-    // Each setup was answered: the look's, and SDL's where it tried.
+    for (int fd : held)
+        close(fd);
+    // Each setup was answered: the look's, and SDL's where it tried; one
+    // that closed before answering was not handed to SDL.
     EXPECT_GE(oneByte.answered(), 1);
     EXPECT_GE(header.answered(), 1);
+    EXPECT_GE(headerAndMore.answered(), 1);
+    EXPECT_EQ(closing.answered(), 3);
+    EXPECT_EQ(resetting.answered(), 1);
     EXPECT_GE(refusing.answered(), 8);
 }
 

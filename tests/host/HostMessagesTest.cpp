@@ -197,6 +197,20 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: the title's settings file \"\xE6\x97\xA5\xE6\x9C\xAC.ini\" (INI in Quarnel.ini) has letters that "
          "the engine's file names cannot hold (code page 1250)\n",
          1},
+        // A window asked for where none can be made (ssh without X
+        // forwarding): the title plays headless, and the program says so.
+        {"-window without a display",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-window", "-path", "%T"}, {{"DISPLAY", ""}},
+         "Quarnel: no window for -window: neither DISPLAY nor WAYLAND_DISPLAY names a display; the title plays "
+         "headless\n",
+         0},
+        {"-window -nogfx without a display",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-window", "-nogfx", "-path", "%T"}, {}, "", 0},
+        {"no display",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-path", "%T"}, {}, "", 0},
         {"-path with a blank",
          {{"My Title/Rara/application.def", testsupport::oneScene()}, {"My Title/Rara/S/S.cnv", endsAfter("")}},
          {"-nogfx", "-path", "%T/My Title"}, {}, "", 0},

@@ -60,15 +60,17 @@ TEST(InstallProgramTest, OnTheTerminalOnlyTheFirstChoiceUninstalls)
 #ifdef QUARNEL_INSTALL_WINDOW
 // A display named that cannot be opened, or that takes the connection and
 // never answers (a hung X server, a dead ssh tunnel), or gives a part of
-// its answer and no more, is said in one line, and the program asks on the
-// terminal as it does without a display, rather than wait for a window
-// that nobody sees. "@HOME@" stands for the home folder, which holds no
-// Wayland socket.
+// its answer and no more, or closes the connection before answering (an
+// ssh tunnel whose client's X server has ended), is said in one line, as
+// the host says it, and the program asks on the terminal as it does
+// without a display, rather than wait for a window that nobody sees.
+// "@HOME@" stands for the home folder, which holds no Wayland socket.
 TEST(InstallProgramTest, ADisplayThatCannotBeOpenedIsSaidAndItAsksOnTheTerminal)
 {
     testsupport::SilentXDisplay silent;
-    testsupport::AnsweringXDisplay oneByte("\x01", false);
-    ASSERT_TRUE(silent.listening() && oneByte.listening());
+    testsupport::AnsweringXDisplay oneByte("\x01", testsupport::AnsweringXDisplay::HOLD);
+    testsupport::AnsweringXDisplay closing("", testsupport::AnsweringXDisplay::CLOSE);
+    ASSERT_TRUE(silent.listening() && oneByte.listening() && closing.listening());
     const struct {
         const char* what;
         std::vector<std::string> env;
@@ -85,6 +87,9 @@ TEST(InstallProgramTest, ADisplayThatCannotBeOpenedIsSaidAndItAsksOnTheTerminal)
         {"an X server that gives a byte of its answer", {"DISPLAY=" + oneByte.name()},
          "the display \"" + oneByte.name() + "\" named by DISPLAY cannot be opened (127.0.0.1, port " +
              std::to_string(oneByte.port()) + ": it took the connection but gave only part of an answer within 5 s)"},
+        {"an X server that closes the connection before answering", {"DISPLAY=" + closing.name()},
+         "the display \"" + closing.name() + "\" named by DISPLAY cannot be opened (127.0.0.1, port " +
+             std::to_string(closing.port()) + ": it closed the connection before answering)"},
         {"SDL_VIDEODRIVER of empty names", {"DISPLAY=:9876", "SDL_VIDEODRIVER=,"},
          "no window can be made with SDL_VIDEODRIVER=\",\": it names no video driver"},
     };
@@ -111,7 +116,7 @@ TEST(InstallProgramTest, ADisplayThatCannotBeOpenedIsSaidAndItAsksOnTheTerminal)
 // the terminal: nothing holds it.
 TEST(InstallProgramTest, SigtermWhileTheDisplayIsAwaitedEndsIt)
 {
-    testsupport::AnsweringXDisplay oneByte("\x01", false);
+    testsupport::AnsweringXDisplay oneByte("\x01", testsupport::AnsweringXDisplay::HOLD);
     ASSERT_TRUE(oneByte.listening());
     InstalledTitle title;
     auto before = title.snapshot();

@@ -8,6 +8,7 @@
 #include "net/FileTransfer.h"
 #include "platform/Socket.h"
 #include "script/Object.h"
+#include "support/PrivateNetwork.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,9 +17,13 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace nettest;
 
@@ -144,6 +149,35 @@ TEST(NetTitleTest, TwoHostProgramsExchangeCommandsTextsVariablesAndBehaviours)
     idle.kill();
     EXPECT_EQ(server.wait(), 0) << testsupport::readFile(a.file("output.txt"));
     EXPECT_EQ(iniValue(settingsA, "S", "LEFT"), "2");
+}
+
+// A CONNECT to a host's name connects to the address that the name service
+// gives for it: here a name server of the test's own, in a network of the
+// test's own where one can be made (no lookup then reaches the machine's
+// name server), names the loopback address, where the test listens.
+TEST(NetTitleTest, AClientConnectsToAServerByItsName)
+{
+    testsupport::PrivateNetwork network;
+    testsupport::StandInNameServer names(network, {{"players.quarnel.test", {INADDR_LOOPBACK}}});
+    const int listener = network.socket(SOCK_STREAM, INADDR_LOOPBACK, 0, 8);
+    sockaddr_in a{};
+    socklen_t size = sizeof a;
+    ASSERT_TRUE(names.listening() && listener >= 0 &&
+                getsockname(listener, reinterpret_cast<sockaddr*>(&a), &size) == 0);
+    testsupport::TempDir dir;
+    writeTitle(dir, {{"Rara/application.def", oneScene()},
+                     {"Rara/S/S.cnv", kept("CONNECTED", "BOOL", "FALSE") +
+                                          behaviour("GO", "NETCLIENT^CONNECT(\"players.quarnel.test\");"
+                                                          "CONNECTED^SET(NETCLIENT^ISCONNECTED());GAME^EXIT();") +
+                                          "OBJECT=S\nS:ONINIT=GO\n"}});
+    addNetworkObject(dir.path(), MC_NETCLIENT, "NETCLIENT", {});
+    HostProcess client(dir.path(), "-path " + dir.path() + " -nogfx -port " + std::to_string(ntohs(a.sin_port)));
+    EXPECT_EQ(client.wait(testsupport::PATIENCE_MS), 0) << dir.read("output.txt");
+    EXPECT_EQ(iniValue(dir.file("Quarnel.ini"), "S", "CONNECTED"), "TRUE");
+    pollfd connection = {listener, POLLIN, 0};
+    EXPECT_EQ(poll(&connection, 1, 0), 1);
+    EXPECT_GE(names.asked(), 1);
+    close(listener);
 }
 
 // A server title whose port another program holds: its START, tried three

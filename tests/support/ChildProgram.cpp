@@ -1,4 +1,5 @@
 #include "support/ChildProgram.h"
+#include "support/PrivateNetwork.h"
 
 #include <cerrno>
 #include <chrono>
@@ -96,7 +97,7 @@ ChildProgram::ChildProgram(const std::string& program, const std::vector<std::st
     if (pid == 0) {
         defaultSignalsInChild();
         int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0 || chdir(folder.c_str()) != 0)
+        if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0 || chdir(folder.c_str()) != 0 || !joinPrivateNetwork())
             _exit(127);
         execv(argv[0], argv.data());
         _exit(127);

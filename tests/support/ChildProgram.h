@@ -48,8 +48,8 @@ void defaultSignalsInChild();
 int shell(const std::string& command, std::string* output = nullptr);
 
 // A program run as a process of its own in a folder, with its standard
-// output and error appended to a file, started with default signals;
-// killed when it goes.
+// output and error appended to a file, started with default signals (and
+// in the PrivateNetwork that lives, if any); killed when it goes.
 class ChildProgram {
 public:
     ChildProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,

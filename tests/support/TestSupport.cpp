@@ -256,7 +256,7 @@ int freePort()
     return port > 0 ? port : 0;
 }
 
-SilentXDisplay::SilentXDisplay()
+SilentXDisplay::SilentXDisplay(int listener, int given) : fd(listener), number(given)
 {
     // Tests that run at once start from different numbers.
     const int first = 100 + int(::getpid() % 1000);
@@ -289,10 +289,11 @@ int SilentXDisplay::takeConnection(int ms)
     return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
 }
 
-AnsweringXDisplay::AnsweringXDisplay(const std::string& answer, bool thenClose)
+AnsweringXDisplay::AnsweringXDisplay(const std::string& answer, Then then, int listener, int number)
+    : silent(listener, number)
 {
     if (silent.listening())
-        server = std::thread([this, answer, thenClose] { serve(answer, thenClose); });
+        server = std::thread([this, answer, then] { serve(answer, then); });
 }
 
 AnsweringXDisplay::~AnsweringXDisplay()
@@ -302,7 +303,7 @@ AnsweringXDisplay::~AnsweringXDisplay()
         server.join();
 }
 
-void AnsweringXDisplay::serve(const std::string& answer, bool thenClose)
+void AnsweringXDisplay::serve(const std::string& answer, Then then)
 {
     std::vector<int> kept;
     while (!stop) {
@@ -331,10 +332,14 @@ void AnsweringXDisplay::serve(const std::string& answer, bool thenClose)
         }
         if (whole() && (answer.empty() || ::send(c, answer.data(), answer.size(), MSG_NOSIGNAL) > 0))
             ++answers;
-        if (thenClose)
-            ::close(c);
-        else
+        if (then == RESET) {
+            const linger now = {1, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        }
+        if (then == HOLD)
             kept.push_back(c);
+        else
+            ::close(c);
     }
     for (int c : kept)
         ::close(c);

@@ -44,11 +44,13 @@ int freePort();
 
 // An X display that takes connections and never answers (a hung X server,
 // a dead ssh tunnel): a loopback listener, open while the object lives, at
-// the port of display number N (6000 + N), for an N whose port was free.
-// A connection made to it is taken by the kernel and waits, unread.
+// the port of display number N (6000 + N), for an N whose port was free;
+// or `listener`, taken over, a socket listening at display `number`'s port
+// of an address of the test's choice. A connection made to it is taken by
+// the kernel and waits, unread.
 class SilentXDisplay {
 public:
-    SilentXDisplay();
+    explicit SilentXDisplay(int listener = -1, int number = 0);
     ~SilentXDisplay();
     SilentXDisplay(const SilentXDisplay&) = delete;
     SilentXDisplay& operator=(const SilentXDisplay&) = delete;
@@ -67,13 +69,15 @@ private:
 };
 
 // An X display that takes each connection and its setup and answers with
-// `answer`, then either says nothing more and keeps the connection (a part
-// of an answer: a server that hung, or a tunnel that broke, halfway) or
-// closes it (a server that refuses the program without a word). Served on
-// a thread of its own while the object lives.
+// `answer`, then says nothing more and keeps the connection (a part of an
+// answer: a server that hung, or a tunnel that broke, halfway), or closes
+// it, or resets it (an ssh tunnel that finds no X server at its far end
+// hangs up so). Served on a thread of its own while the object lives; at
+// `listener` and `number` as SilentXDisplay has them.
 class AnsweringXDisplay {
 public:
-    AnsweringXDisplay(const std::string& answer, bool thenClose);
+    enum Then { HOLD, CLOSE, RESET };
+    AnsweringXDisplay(const std::string& answer, Then then, int listener = -1, int number = 0);
     ~AnsweringXDisplay();
     AnsweringXDisplay(const AnsweringXDisplay&) = delete;
     AnsweringXDisplay& operator=(const AnsweringXDisplay&) = delete;
@@ -85,7 +89,7 @@ public:
     int answered() const { return answers.load(); }
 
 private:
-    void serve(const std::string& answer, bool thenClose);
+    void serve(const std::string& answer, Then then);
 
     SilentXDisplay silent;
     std::atomic<bool> stop{false};
