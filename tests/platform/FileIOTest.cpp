@@ -160,6 +160,23 @@ std::vector<std::string> searchAll(const std::string& pattern, std::vector<platf
     return names;
 }
 
+// A copy over a file replaces it whole, through a temporary that does not
+// stay, and keeps the permissions of the file it replaces.
+TEST_F(FileIOTest, ACopyReplacesTheTargetWholeKeepingItsPermissions)
+{
+    tmp.write("source", "new bytes");
+    tmp.write("target", "old");
+    ASSERT_EQ(chmod(tmp.file("target").c_str(), 0640), 0);
+    int writeError = -1;
+    EXPECT_TRUE(platform::copyFile("T:\\source", "T:\\target", &writeError));
+    EXPECT_EQ(writeError, 0);
+    EXPECT_EQ(tmp.read("target"), "new bytes");
+    struct stat st;
+    ASSERT_EQ(stat(tmp.file("target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("target.tmp")));
+}
+
 TEST_F(FileIOTest, SearchYieldsDotEntriesThenNamesInOrder)
 {
     tmp.write("d/b.txt", "12345");
