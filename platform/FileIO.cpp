@@ -106,8 +106,13 @@ ssize_t textWrite(void* cookie, const char* in, size_t n)
         ssize_t w = pwrite(f->fd, raw.data() + written, raw.size() - written, f->pos + off_t(written));
         if (w < 0 && errno == EINTR)
             continue;
+        // A failed write is 0 with errno set, never a negative count: the C
+        // library would take one for a huge count and read past the
+        // caller's bytes (fopencookie(3)).
+        if (w == 0)
+            errno = ENOSPC;
         if (w <= 0)
-            return -1;
+            return 0;
         written += size_t(w);
     }
     f->pos += off_t(written);

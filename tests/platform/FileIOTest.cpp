@@ -4,9 +4,11 @@
 #include "support/TestSupport.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -85,6 +87,29 @@ TEST_F(FileIOTest, TextModeWritesLfAsCrLf)
     std::fputs("x\n", f);
     std::fclose(f);
     EXPECT_EQ(tmp.read("bin.dat"), "x\n");
+}
+
+// A text-mode write that the system refuses (past a file-size limit, as on
+// a full disk) fails with the system's reason, and reads nothing past the
+// caller's bytes: these end where a page that may not be read begins.
+TEST_F(FileIOTest, ATextModeWritePastAFileSizeLimitFailsWithinTheCallersBytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE)), size = 4 * page;
+    char* pages = static_cast<char*>(mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + size, page, PROT_NONE), 0);
+    std::memset(pages, 'x', size);
+    FILE* f = platform::openFile("T:\\Out.txt", "w+t");
+    ASSERT_NE(f, nullptr);
+    {
+        testsupport::FileSizeLimit limit(1000);
+        errno = 0;
+        EXPECT_EQ(std::fwrite(pages, size, 1, f), 0u);
+        EXPECT_EQ(errno, EFBIG);
+        EXPECT_TRUE(std::ferror(f));
+    }
+    std::fclose(f);
+    munmap(pages, size + page);
 }
 
 TEST_F(FileIOTest, FoldersAndBadModesDoNotOpen)
