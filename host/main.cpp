@@ -12,6 +12,8 @@
 
 int main(int argc, char** argv)
 {
+    // A write past a file-size limit fails as on a full disk.
+    platform::failWritesPastFileSizeLimit();
     // Known by the name people start it by.
     ::prctl(PR_SET_NAME, "Quarnel");
     // Each argument whole: a folder's name may hold blanks.

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,8 +106,13 @@ ssize_t textWrite(void* cookie, const char* in, size_t n)
         ssize_t w = pwrite(f->fd, raw.data() + written, raw.size() - written, f->pos + off_t(written));
         if (w < 0 && errno == EINTR)
             continue;
+        // A failed write is 0 with errno set, never a negative count: the C
+        // library would take one for a huge count and read past the
+        // caller's bytes (fopencookie(3)).
+        if (w == 0)
+            errno = ENOSPC;
         if (w <= 0)
-            return -1;
+            return 0;
         written += size_t(w);
     }
     f->pos += off_t(written);
@@ -352,31 +359,77 @@ int createFresh(const std::string& hostPath, unsigned permissions)
     return open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(permissions));
 }
 
-bool copyFile(const std::string& source, const std::string& target)
+std::string replacementName(const std::string& enginePath, size_t* kept)
+{
+    static const char suffix[] = ".tmp";
+    const size_t suffixLength = sizeof suffix - 1;
+    // The suffix of a shortened temporary: "~", 16 hex digits, ".tmp".
+    const size_t shortenedLength = 1 + 16 + suffixLength;
+    const size_t start = enginePath.find_last_of("\\/") + 1;
+    // The host's bytes of each of the last part's bytes.
+    std::vector<size_t> hostBytes;
+    size_t total = 0;
+    for (size_t i = start; i < enginePath.size(); ++i) {
+        hostBytes.push_back(cp1250ToUtf8(std::string(1, enginePath[i])).size());
+        total += hostBytes.back();
+    }
+    size_t keep = enginePath.size();
+    std::string tail = suffix;
+    if (total + suffixLength > NAME_MAX) {
+        while (!hostBytes.empty() && total + shortenedLength > NAME_MAX) {
+            total -= hostBytes.back();
+            hostBytes.pop_back();
+            --keep;
+        }
+        char hash[20];
+        std::snprintf(hash, sizeof hash, "~%016llx", (unsigned long long)std::hash<std::string>()(enginePath));
+        tail = hash + tail;
+    }
+    if (kept)
+        *kept = keep;
+    return enginePath.substr(0, keep) + tail;
+}
+
+// Written into a temporary beside the target, put in its place once whole,
+// so that a copy that fails (a full disk) leaves the target as it was.
+bool copyFile(const std::string& source, const std::string& target, int* writeError)
 {
     settingsFirst();
+    if (writeError)
+        *writeError = 0;
     std::string from = toHostPath(source);
     std::string to = toHostPath(target);
-    if (from.empty() || to.empty())
+    const std::string temporary = replacementName(target);
+    const std::string temporaryHost = toHostPath(temporary);
+    if (from.empty() || to.empty() || temporaryHost.empty())
         return false;
     int in = openPlain(from, O_RDONLY, 0);
     if (in < 0)
         return false;
     struct stat src, dst;
+    const bool there = stat(to.c_str(), &dst) == 0;
     // Copying a file onto itself would truncate it first.
-    bool same = stat(to.c_str(), &dst) == 0 && fstat(in, &src) == 0 && src.st_dev == dst.st_dev &&
-                src.st_ino == dst.st_ino;
-    if (same) {
+    bool same = there && fstat(in, &src) == 0 && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino;
+    // A target that is there is replaced only where it could be written
+    // into: a plain file this user may write.
+    int check = there && !same ? openPlain(to, O_WRONLY, 0) : -1;
+    if (same || (there && check < 0)) {
         close(in);
         return false;
     }
-    int out = openPlain(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (check >= 0)
+        close(check);
+    int out = createFresh(temporaryHost, 0644);
     if (out < 0) {
         close(in);
         return false;
     }
+    // The copy keeps the permissions of the file it replaces.
+    if (there)
+        fchmod(out, dst.st_mode & 07777);
     char buffer[65536];
     bool ok = true;
+    int failure = 0;
     for (;;) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
@@ -390,6 +443,7 @@ bool copyFile(const std::string& source, const std::string& target)
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0) {
+                failure = w < 0 ? errno : ENOSPC;
                 ok = false;
                 break;
             }
@@ -399,7 +453,20 @@ bool copyFile(const std::string& source, const std::string& target)
             break;
     }
     close(in);
-    return close(out) == 0 && ok;
+    if (close(out) != 0 && ok) {
+        failure = errno;
+        ok = false;
+    }
+    if (ok && !replaceFile(temporary, target)) {
+        failure = errno;
+        ok = false;
+    }
+    if (!ok) {
+        unlink(temporaryHost.c_str());
+        if (writeError)
+            *writeError = failure;
+    }
+    return ok;
 }
 
 bool replaceFile(const std::string& source, const std::string& target)

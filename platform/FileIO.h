@@ -34,8 +34,21 @@ int createFresh(const std::string& hostPath, unsigned permissions);
 // Copies a file's bytes to another file, replacing it when it exists, as
 // the Windows CopyFile does. False when the source cannot be read, the
 // target cannot be written, either is not a plain file (as openFile), or
-// both name the same file.
-bool copyFile(const std::string& sourceEnginePath, const std::string& targetEnginePath);
+// both name the same file. The copy is made in a temporary beside the
+// target (replacementName) and put in its place once whole, keeping the
+// permissions of the file it replaces: one that fails leaves the target
+// as it was. *writeError, when given: the system's error (errno) when the
+// copy's bytes could not be written or put in place (a full disk, a
+// file-size limit), else 0.
+bool copyFile(const std::string& sourceEnginePath, const std::string& targetEnginePath, int* writeError = nullptr);
+
+// The name, in engine form, of a temporary that is to replace the file at
+// a name, beside it: the name with ".tmp" appended; when its last part
+// leaves no room for that in the longest file name the host allows
+// (NAME_MAX bytes of the host's name), the part's last bytes give way to
+// "~<16 hex digits>.tmp", a hash of the whole name keeping apart names
+// that begin alike. *kept: how many bytes of the name begin it.
+std::string replacementName(const std::string& enginePath, size_t* kept = nullptr);
 
 // Puts a finished file in the place of another in one step: after a crash
 // the target holds its old bytes or all the new ones, never a part. The

@@ -415,6 +415,31 @@ void ForkedWait::watch()
         ::close(children[i]);
 }
 
+namespace {
+void onFileSizeLimit(int) {}
+
+void fileSizeDefaultInChild()
+{
+    struct sigaction now;
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) &&
+        now.sa_handler == onFileSizeLimit) {
+        now.sa_handler = SIG_DFL;
+        ::sigaction(SIGXFSZ, &now, nullptr);
+    }
+}
+} // namespace
+
+void failWritesPastFileSizeLimit()
+{
+    static const bool registered = ::pthread_atfork(nullptr, nullptr, fileSizeDefaultInChild) == 0;
+    (void)registered;
+    struct sigaction caught = {};
+    caught.sa_handler = onFileSizeLimit;
+    sigemptyset(&caught.sa_mask);
+    caught.sa_flags = SA_RESTART;
+    ::sigaction(SIGXFSZ, &caught, nullptr);
+}
+
 int endRequestHandle() { return liveRequestRead.load(); }
 
 } // namespace platform

@@ -117,6 +117,17 @@ private:
     std::thread watcher;
 };
 
+// Makes a write past the file-size limit (RLIMIT_FSIZE, `ulimit -f`) fail
+// with EFBIG, as a write to a full disk fails, rather than end the program
+// by SIGXFSZ: each writer's own handling of a failed write applies. For a
+// program that writes files, first thing in main. The signal is caught by
+// a handler that does nothing rather than ignored, because exec gives a
+// caught signal its default back and an ignored one stays ignored: every
+// program the process starts (by fork and exec, posix_spawn, a library's
+// own) starts with the default; a child forked that runs on as a copy of
+// the program (SDL's message box) gets it back once forked.
+void failWritesPastFileSizeLimit();
+
 // A descriptor that turns readable when a signal asks the program to end,
 // and stays so while the EndSignals that noted it lives; -1 while none
 // lives. Never read from it or close it.

@@ -41,14 +41,11 @@ void CXArchive::Close()
         file->Close();
 }
 
+// Through the file's Write, its stream's fwrite, so that a file that keeps
+// the reason of a write that failed (CReplacingFile) has it.
 bool CXArchive::put(const void* bytes, int n)
 {
-    if (!file) {
-        fail();
-        return false;
-    }
-    FILE* f = file->GetHandle();
-    bool ok = f ? std::fwrite(bytes, 1, size_t(n), f) == size_t(n) : file->Write(bytes, n) == 1;
+    const bool ok = file && (n <= 0 || file->Write(bytes, n) == 1);
     if (!ok)
         fail();
     return ok;

@@ -3,6 +3,7 @@
 #include "base/File.h"
 #include "platform/Cp1250.h"
 #include "platform/Drives.h"
+#include "platform/FileIO.h"
 
 #include <cstdio>
 #include <functional>
@@ -50,6 +51,12 @@ void CFileReport::failedAt(const char* kind, const CXString& name, const char* p
     if (!told.insert(path.empty() ? line : path).second)
         return;
     std::fputs(line.c_str(), stderr);
+}
+
+void CFileReport::notWritten(const char* kind, const CXString& name, int error, const CXString& enginePath)
+{
+    failedAt(kind, name, (std::string("cannot be written (") + platform::fileErrorText(error) + ")").c_str(),
+             enginePath);
 }
 
 std::string CFileReport::openProblem(const CFileFailure& failure)

@@ -26,6 +26,10 @@ public:
     // system's reason at the file that is there.
     static void notOpened(const char* kind, const CXString& name, const CFileFailure& failure,
                           const CXString& notFoundAt = CXString());
+    // A file the title or the player asked for that opened and could not
+    // be written (a full disk, a file-size limit): "cannot be written"
+    // with the system's reason (errno) at the path, in the engine's form.
+    static void notWritten(const char* kind, const CXString& name, int error, const CXString& enginePath);
     // The problem notOpened tells: "not found", or "cannot be read
     // (Permission denied)".
     static std::string openProblem(const CFileFailure& failure);

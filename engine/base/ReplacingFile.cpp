@@ -1,50 +1,11 @@
 #include "base/ReplacingFile.h"
 
-#include "platform/Cp1250.h"
+#include "base/FileReport.h"
 #include "platform/FileIO.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <vector>
-
-namespace {
-
-const char suffix[] = ".tmp";
-const int suffixLength = int(sizeof suffix) - 1;
-// The suffix of a shortened temporary: "~", 16 hex digits, ".tmp".
-const int shortenedSuffixLength = 1 + 16 + suffixLength;
-
-// The bytes of the name's last part that the temporary leaves out so that
-// its host name fits the longest file name (NAME_MAX bytes); none when the
-// name with ".tmp" fits.
-int tailToCut(const CXString& name)
-{
-    const char* text = name.c_str();
-    int start = name.getLength();
-    while (start > 0 && text[start - 1] != '\\' && text[start - 1] != '/')
-        --start;
-    // The host's bytes of each of the last part's bytes.
-    std::vector<int> hostBytes;
-    int total = 0;
-    for (int i = start; i < name.getLength(); ++i) {
-        hostBytes.push_back(int(platform::cp1250ToUtf8(std::string(1, text[i])).size()));
-        total += hostBytes.back();
-    }
-    if (total + suffixLength <= NAME_MAX)
-        return 0;
-    int cut = 0;
-    while (!hostBytes.empty() && total + shortenedSuffixLength > NAME_MAX) {
-        total -= hostBytes.back();
-        hostBytes.pop_back();
-        ++cut;
-    }
-    return cut;
-}
-
-} // namespace
 
 CReplacingFile::~CReplacingFile()
 {
@@ -52,29 +13,63 @@ CReplacingFile::~CReplacingFile()
     dropOld();
 }
 
-// The temporary is the name with ".tmp" appended; a name too long for
-// that loses the end of its last part, and a hash of the whole name keeps
-// apart names that begin alike. Only the end changes, so the search order
-// puts the temporary where it would put the name.
+// The temporary's name ends differently from the name's only: the search
+// order puts it where it would put the name.
 int CReplacingFile::Open(CWindow* w, const CXString& name, int m)
 {
     discard();
-    const int cut = tailToCut(name);
-    CXString temporary = name.Left(name.getLength() - cut);
-    if (cut > 0) {
-        char hash[20];
-        std::snprintf(hash, sizeof hash, "~%016llx", (unsigned long long)std::hash<std::string>()(name.c_str()));
-        temporary += hash;
-    }
-    temporary += suffix;
+    writeError = 0;
+    size_t kept = 0;
+    const CXString temporary(platform::replacementName(name.c_str(), &kept).c_str());
     int result = CFile::Open(w, temporary, m);
     error = getFailure().error;
     if (result == 0) {
         temporaryName = getOpenedName();
-        const int added = cut > 0 ? shortenedSuffixLength : suffixLength;
-        targetName = temporaryName.Left(temporaryName.getLength() - added) + name.Right(name.getLength() - cut);
+        const int added = temporary.getLength() - int(kept);
+        targetName = temporaryName.Left(temporaryName.getLength() - added) + name.Right(int(kept));
     }
     return result;
+}
+
+int CReplacingFile::Write(const void* buffer, int count)
+{
+    errno = 0;
+    const int written = CFile::Write(buffer, count);
+    if (!written && stream && count > 0 && !writeError)
+        writeError = errno ? errno : EIO;
+    return written;
+}
+
+void CReplacingFile::putLine(const CXString& text)
+{
+    if (text.getLength() > 0)
+        Write(text.c_str(), text.getLength());
+}
+
+bool CReplacingFile::commitOrTell(const char* kind, const CXString& name, bool whole)
+{
+    if (!temporaryName.IsString())
+        return false;
+    const CXString target = targetName;
+    if (whole && commit())
+        return true;
+    // What was written is not to be kept: closed, so that a write that
+    // failed shows, and removed.
+    if (!whole)
+        finish();
+    discard();
+    if (error)
+        CFileReport::notWritten(kind, name, error, target);
+    return false;
+}
+
+bool CReplacingFile::copy(const CXString& source, const CXString& target, const CXString& targetName)
+{
+    int writeError = 0;
+    const bool copied = platform::copyFile(source.c_str(), target.c_str(), &writeError);
+    if (writeError)
+        CFileReport::notWritten("copy", targetName, writeError, target);
+    return copied;
 }
 
 bool CReplacingFile::finish()
@@ -91,7 +86,7 @@ bool CReplacingFile::finish()
     written = std::fclose(stream) == 0 && written;
     stream = nullptr;
     if (!written) {
-        error = flushError ? flushError : errno ? errno : EIO;
+        error = writeError ? writeError : flushError ? flushError : errno ? errno : EIO;
         discard();
     }
     finished = written;
@@ -135,7 +130,8 @@ bool CReplacingFile::commitKeepingOld()
         discard();
         return false;
     }
-    const CXString old = temporaryName.Left(temporaryName.getLength() - suffixLength) + ".old";
+    // Every temporary's name ends in ".tmp".
+    const CXString old = temporaryName.Left(temporaryName.getLength() - 4) + ".old";
     const CXString target = targetName;
     errno = 0;
     const bool kept = platform::keepUnderSecondName(target.c_str(), old.c_str());

@@ -20,10 +20,26 @@ public:
 
     // Opens the temporary in a write mode of CFile; 0, or ERROR_OPEN.
     int Open(CWindow* window, const CXString& name, int mode) override;
+    // As CFile's, keeping the system's reason of the first write that
+    // failed (an unbuffered text-mode stream keeps none of its own).
+    int Write(const void* buffer, int count) override;
+    void putLine(const CXString& text) override;
     // Closes the temporary and, when every write reached it, puts it in the
     // named file's place. False when nothing was open, a write failed or the
     // move failed: the temporary is deleted and the named file untouched.
     bool commit();
+    // Commits, for a file a title or the player asked for: a temporary
+    // that opened and could not be written or put in place (a full disk, a
+    // file-size limit) is told once on standard error, as
+    //   Quarnel: <kind> "<name>" cannot be written (File too large): <path>
+    // A caller that did not write all it meant to (whole false) has the
+    // temporary discarded, told only when a write of it failed. Nothing is
+    // told when no temporary opened: the file stays as it was.
+    bool commitOrTell(const char* kind, const CXString& name, bool whole = true);
+    // Copies a file over another (engine paths) as platform::copyFile does,
+    // for a title's COPYFILE: a copy that could not be written or put in
+    // place is told as commitOrTell tells it, by the name the title gave.
+    static bool copy(const CXString& source, const CXString& target, const CXString& targetName);
     // Closes the temporary and keeps it for a later commit, so that many
     // files can be finished before any of them replaces its named file.
     // False, with the temporary deleted, when a write failed.
@@ -53,6 +69,7 @@ private:
     CXString targetName;    // the named file beside it
     bool finished = false;  // the temporary is closed with every write in it
     int error = 0;
+    int writeError = 0;     // the reason of the first write that failed; 0 while none did
     CXString placedName;    // what commitKeepingOld put in place; empty when none
     CXString oldName;       // where it keeps the old file; empty when there was none
 };

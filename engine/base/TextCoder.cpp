@@ -1,6 +1,7 @@
 #include "base/TextCoder.h"
 
 #include "base/File.h"
+#include "base/ReplacingFile.h"
 #include "base/TextFileReader.h"
 
 #include <cstdint>
@@ -133,14 +134,15 @@ void CTextCoder::code(CWindow* window, const CXString& in, const CXString& out, 
         return;
     coder.setCycle(cycle);
     coder.counter = 0;
-    CFile file(window, out, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_TEXT);
-    if (file.LastError() != 0)
+    CReplacingFile file;
+    if (file.Open(window, out, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_TEXT) != 0)
         return;
     CXString header;
     header.Format("{<C:%d>}\n", cycle);
     file.putLine(header);
     while (!coder.reader->eof())
         file.putLine(coder.codeLine());
+    file.commitOrTell("coded copy", out);
 }
 
 void CTextCoder::decode(CWindow* window, const CXString& in, const CXString& out)
@@ -148,8 +150,8 @@ void CTextCoder::decode(CWindow* window, const CXString& in, const CXString& out
     CTextCoder coder(window, in, true);
     if (coder.LastError() != 0)
         return;
-    CFile file(window, out, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_TEXT);
-    if (file.LastError() != 0)
+    CReplacingFile file;
+    if (file.Open(window, out, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_TEXT) != 0)
         return;
     while (!coder._eof()) {
         CXString line = coder.getLine();
@@ -158,4 +160,5 @@ void CTextCoder::decode(CWindow* window, const CXString& in, const CXString& out
             break;
         file.putLine(line + "\n");
     }
+    file.commitOrTell("decoded copy", out);
 }

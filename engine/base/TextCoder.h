@@ -46,6 +46,8 @@ public:
     // written for a cycle below 1 or an unreadable input.
     static void code(CWindow* window, const CXString& in, const CXString& out, int cycle);
     // The plain lines of `in`, each with a line feed, under `out`.
+    // Either copy replaces `out` only once whole: one that cannot be
+    // written (a full disk) is told once and leaves `out` as it was.
     static void decode(CWindow* window, const CXString& in, const CXString& out);
 
 private:

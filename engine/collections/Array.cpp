@@ -470,8 +470,7 @@ void CMC_Array::save(const CXString& fileName)
     ar << elements->getSize();
     for (int i = 0; i < elements->getSize(); ++i)
         variableAt(elements, i)->store(&ar);
-    if (ar.LastError() == 0)
-        file.commit();
+    file.commitOrTell("array file", fileName, ar.LastError() == 0);
 }
 
 void CMC_Array::load(const CXString& fileName)

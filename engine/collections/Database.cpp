@@ -267,7 +267,7 @@ void CMC_Database::save(const CXString& fileName)
         text += '\n';
     }
     file.Write(text.c_str(), text.getLength());
-    file.commit();
+    file.commitOrTell("database file", fileName);
 }
 
 void CMC_Database_Runner::prepareMthHashSet()

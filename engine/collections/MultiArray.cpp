@@ -180,8 +180,7 @@ void CMC_MultiArray::save(const CXString& fileName)
         return;
     CXArchive ar(&file, true);
     writeGrid(ar);
-    if (ar.LastError() == 0)
-        file.commit();
+    file.commitOrTell("array file", fileName, ar.LastError() == 0);
 }
 
 void CMC_MultiArray::load(const CXString& fileName)

@@ -1,8 +1,8 @@
 #include "collections/System.h"
 
 #include "base/Path.h"
+#include "base/ReplacingFile.h"
 #include "platform/Clock.h"
-#include "platform/FileIO.h"
 #include "platform/Processor.h"
 #include "script/ObjectsContainer.h"
 #include "script/RunnerFactory.h"
@@ -199,6 +199,6 @@ CMC_Variable* CMC_System_Runner::copyFile(CMC_ObjectsContainer* container, CXVec
         return nullptr;
     CWindow* window = container ? container->getWindow() : nullptr;
     CXString source = CPath::resolveFileName(window, getParameterString(args, 0)->getValue());
-    CXString target = CPath::resolveFileName(window, getParameterString(args, 1)->getValue());
-    return CMC_Bool::temporary(platform::copyFile(source.c_str(), target.c_str()));
+    const CXString name = getParameterString(args, 1)->getValue();
+    return CMC_Bool::temporary(CReplacingFile::copy(source, CPath::resolveFileName(window, name), name));
 }

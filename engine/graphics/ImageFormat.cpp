@@ -10,6 +10,7 @@
 
 #include "base/Compression.h"
 #include "base/File.h"
+#include "base/ReplacingFile.h"
 #include "graphics/PixelBlock.h"
 #include "graphics/Window.h"
 
@@ -328,12 +329,15 @@ int CGraphicsObject::Save(CXString fileName, _compression kind)
     // A kind the writer cannot make leaves no empty file behind.
     if (!writable(kind))
         return CFile::ERROR_OPEN;
-    CFile file;
+    // Written beside the file and put in its place once whole: a save that
+    // fails (a full disk) leaves the file as it was.
+    CReplacingFile file;
     if (file.Open(window, fileName, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY) != 0)
         return CFile::ERROR_OPEN;
     const int code = Save(&file, kind);
-    const int closed = file.Close();
-    return code ? code : closed;
+    if (!file.commitOrTell("picture", fileName, code == 0))
+        return code ? code : CFile::ERROR_OPEN;
+    return 0;
 }
 
 int CGraphicsObject::Save(CFile* file, _compression kind)

@@ -1,10 +1,10 @@
 #include "script/VariableRunner.h"
 
 #include "base/Path.h"
+#include "base/ReplacingFile.h"
 #include "base/XArray.h"
 #include "base/XRandom.h"
 #include "platform/Clock.h"
-#include "platform/FileIO.h"
 #include "script/ObjectsContainer.h"
 #include "script/RunnerFactory.h"
 #include "script/String.h"
@@ -442,8 +442,8 @@ CMC_Variable* CMC_Variable_Runner::copyFile(CMC_ObjectsContainer* container, CXV
         return nullptr;
     CWindow* window = container ? container->getWindow() : nullptr;
     CXString source = CPath::resolveFileNameEx(window, getParameterString(args, 0)->getValue());
-    CXString target = CPath::resolveFileNameEx(window, getParameterString(args, 1)->getValue());
-    return CMC_Bool::temporary(platform::copyFile(source.c_str(), target.c_str()));
+    const CXString name = getParameterString(args, 1)->getValue();
+    return CMC_Bool::temporary(CReplacingFile::copy(source, CPath::resolveFileNameEx(window, name), name));
 }
 
 // The generator is seeded with the calendar second at every call, as

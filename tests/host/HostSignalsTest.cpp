@@ -613,6 +613,34 @@ TEST_F(PhoneTitleWithStandIn, SigintEndsTheTitleItsLineAndTheBaresipItRan)
     EXPECT_EQ(dir.read("output.txt"), "");
 }
 
+// Whether a process's status (/proc/<pid>/status) has the signal in the
+// set of a line such as "SigIgn:" (ignored) or "SigCgt:" (caught).
+bool signalInSet(const std::string& status, const std::string& set, int number)
+{
+    const size_t at = status.find("\n" + set);
+    if (at == std::string::npos)
+        return false;
+    const unsigned long long mask = std::strtoull(status.c_str() + at + 1 + set.size(), nullptr, 16);
+    return (mask >> (number - 1)) & 1;
+}
+
+// The program catches SIGXFSZ so that a write past a file-size limit fails
+// rather than ends it; the baresip it runs starts with the signal at its
+// default, neither ignored nor caught.
+TEST_F(PhoneTitleWithStandIn, TheBaresipItRunsHasSigxfszAtItsDefault)
+{
+    ASSERT_TRUE(startUntilTheLineIsFound()) << dir.read("output.txt");
+    const std::string program = testsupport::readFile("/proc/" + std::to_string(host->id()) + "/status");
+    EXPECT_TRUE(signalInSet(program, "SigCgt:", SIGXFSZ)) << program;
+    ASSERT_GT(standIn(), 0);
+    const std::string baresip = testsupport::readFile("/proc/" + std::to_string(standIn()) + "/status");
+    ASSERT_NE(baresip.find("SigIgn:"), std::string::npos);
+    EXPECT_FALSE(signalInSet(baresip, "SigIgn:", SIGXFSZ)) << baresip;
+    EXPECT_FALSE(signalInSet(baresip, "SigCgt:", SIGXFSZ)) << baresip;
+    ASSERT_EQ(kill(host->id(), SIGINT), 0);
+    EXPECT_EQ(host->wait(PATIENCE_MS), 0);
+}
+
 // The bound counts the time up to the title's end only: the teardown after
 // it has bounds of its own. The title's end comes 3.2 s after the signal
 // (a script waits meanwhile at a gate that the test holds), and the

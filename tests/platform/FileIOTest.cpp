@@ -4,9 +4,11 @@
 #include "support/TestSupport.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -87,6 +89,29 @@ TEST_F(FileIOTest, TextModeWritesLfAsCrLf)
     EXPECT_EQ(tmp.read("bin.dat"), "x\n");
 }
 
+// A text-mode write that the system refuses (past a file-size limit, as on
+// a full disk) fails with the system's reason, and reads nothing past the
+// caller's bytes: these end where a page that may not be read begins.
+TEST_F(FileIOTest, ATextModeWritePastAFileSizeLimitFailsWithinTheCallersBytes)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE)), size = 4 * page;
+    char* pages = static_cast<char*>(mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + size, page, PROT_NONE), 0);
+    std::memset(pages, 'x', size);
+    FILE* f = platform::openFile("T:\\Out.txt", "w+t");
+    ASSERT_NE(f, nullptr);
+    {
+        testsupport::FileSizeLimit limit(1000);
+        errno = 0;
+        EXPECT_EQ(std::fwrite(pages, size, 1, f), 0u);
+        EXPECT_EQ(errno, EFBIG);
+        EXPECT_TRUE(std::ferror(f));
+    }
+    std::fclose(f);
+    munmap(pages, size + page);
+}
+
 TEST_F(FileIOTest, FoldersAndBadModesDoNotOpen)
 {
     testsupport::makeDirs(tmp.file("dir"));
@@ -158,6 +183,23 @@ std::vector<std::string> searchAll(const std::string& pattern, std::vector<platf
     EXPECT_EQ(platform::findNext(h, &data), -1); // stays at the end
     platform::findClose(h);
     return names;
+}
+
+// A copy over a file replaces it whole, through a temporary that does not
+// stay, and keeps the permissions of the file it replaces.
+TEST_F(FileIOTest, ACopyReplacesTheTargetWholeKeepingItsPermissions)
+{
+    tmp.write("source", "new bytes");
+    tmp.write("target", "old");
+    ASSERT_EQ(chmod(tmp.file("target").c_str(), 0640), 0);
+    int writeError = -1;
+    EXPECT_TRUE(platform::copyFile("T:\\source", "T:\\target", &writeError));
+    EXPECT_EQ(writeError, 0);
+    EXPECT_EQ(tmp.read("target"), "new bytes");
+    struct stat st;
+    ASSERT_EQ(stat(tmp.file("target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("target.tmp")));
 }
 
 TEST_F(FileIOTest, SearchYieldsDotEntriesThenNamesInOrder)
