@@ -813,7 +813,11 @@ TEST_F(ProfileSharingTest, ManyProgramsOneFailingOneMovingTheFileLoseNoKey)
                 if (setrlimit(RLIMIT_FSIZE, &small) != 0)
                     return false;
             }
-            platform::ProfileFile settings(ini);
+            // Named in the case the file has: the mover leaves the name
+            // empty for a moment, and a name in another case would then
+            // lead to a new file named as the engine names it (as a file
+            // removed is made anew), which no lock of the mover covers.
+            platform::ProfileFile settings("T:\\game.ini");
             int i = 0, failed = 0;
             do {
                 if (!settings.write("Main", "W" + std::to_string(w), std::to_string(++i)) && ++failed && w != 3)
