@@ -12,6 +12,7 @@
 #include "platform/Socket.h"
 #include "script/Object.h"
 #include "support/ChildProgram.h"
+#include "support/PrivateNetwork.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
@@ -376,12 +378,14 @@ bool connectionWaits(int port)
 
 // A name server on the loopback that takes queries and never answers: a
 // lookup that asks it waits for as long as the resolver waits (10 s). The
-// program asks it (QUARNEL_TEST_NAMESERVER) while the object lives.
+// programs started while the object lives ask it (QUARNEL_TEST_NAMESERVER),
+// in a network of the test's own where one can be made, so that a lookup
+// that passed it by would reach no other name server either.
 class SilentNameServer {
 public:
     SilentNameServer()
-        : server(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)),
-          environment({{"QUARNEL_TEST_NAMESERVER", "127.0.0.1:" + std::to_string(bound())}})
+        : server(network.socket(SOCK_DGRAM, INADDR_LOOPBACK, 0, -1)),
+          environment({{"QUARNEL_TEST_NAMESERVER", "127.0.0.1:" + std::to_string(port())}})
     {
     }
     ~SilentNameServer() { close(server); }
@@ -394,18 +398,14 @@ public:
     }
 
 private:
-    int bound() const
+    int port() const
     {
         sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof a;
-        if (bind(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            getsockname(server, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            return 0;
-        return ntohs(a.sin_port);
+        return server >= 0 && getsockname(server, reinterpret_cast<sockaddr*>(&a), &size) == 0 ? ntohs(a.sin_port) : 0;
     }
 
+    testsupport::PrivateNetwork network;
     int server;
     testsupport::ChildEnvironment environment;
 };
@@ -464,15 +464,19 @@ TEST(HostSignalsTest, ASignalEndsTheWaitsOfAConnect)
         else
             queued.push_back(s);
     }
-    SilentNameServer names;
+    // The name server, and the network of its own, only while the lookup
+    // is waited for: the program must reach the listener of the machine's.
+    std::unique_ptr<SilentNameServer> names;
     const struct {
         const char* wait;
         const char* host;
         std::function<bool()> waits;
     } rows[] = {{"the connection", "127.0.0.1", [&] { return connectionWaits(port); }},
-                {"the lookup", "nonexistent.invalid", [&] { return names.asked(); }}};
+                {"the lookup", "nonexistent.invalid", [&] { return names->asked(); }}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.wait);
+        if (&row != rows)
+            names = std::make_unique<SilentNameServer>();
         testsupport::TempDir dir;
         writeTitle(dir, {{"Rara/application.def", oneScene()},
                          {"Rara/S/S.cnv", std::string("OBJECT=CONNECTED\nCONNECTED:TYPE=BOOL\nCONNECTED:VALUE=TRUE\n"
