@@ -347,8 +347,11 @@ TEST_F(ProfileSharingTest, PlayersWhoMayWriteTheFileMayWriteItsLock)
     for (bool mainGroup : {true, false}) {
         SCOPED_TRACE(mainGroup ? "the first writer's main group" : "a supplementary group of the first writer");
         std::remove(lock.c_str());
+        // A key of its own each time: a value the file holds already is
+        // no write once the file's change is past the racy window, and
+        // takes no lock.
         EXPECT_EQ(mainGroup ? profiletest::inChild(writes("A"), 60001, players)
-                            : profiletest::inChild(writes("A"), 60001, 60003, {players}),
+                            : profiletest::inChild(writes("D"), 60001, 60003, {players}),
                   "");
         struct stat st;
         ASSERT_EQ(stat(lock.c_str(), &st), 0);
@@ -367,7 +370,7 @@ TEST_F(ProfileSharingTest, PlayersWhoMayWriteTheFileMayWriteItsLock)
         },
         60004, 60004);
     EXPECT_EQ(said, "");
-    for (const char* key : {"A", "B", "C"})
+    for (const char* key : {"A", "B", "C", "D"})
         EXPECT_EQ(platform::readProfileInt(ini, "Main", key, 0), 1) << key;
     EXPECT_EQ(namesIn(tmp.path(), "game.ini."), std::vector<std::string>{"game.ini.lock"});
 }
