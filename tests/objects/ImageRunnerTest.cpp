@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -173,6 +174,24 @@ TEST_F(CMC_Image_RunnerTest, SaveThenLoadGivesThePicture)
     EXPECT_EQ(wrong, 0);
     // Flipped: the transparent columns come first.
     EXPECT_EQ(q->GetPixel(CHANNEL_ALPHA, CXPoint(0, 0)), 0);
+}
+
+// SAVE of an object that holds no picture writes nothing: the file already
+// at the name keeps its bytes, no temporary stays and nothing is told. The
+// same name then takes a picture that is there.
+TEST_F(CMC_Image_RunnerTest, SaveWithoutAPictureLeavesTheFileThere)
+{
+    pic({"Q:TYPE=IMAGE", "Q:FILENAME="});
+    ASSERT_NE(picture("Q"), nullptr);
+    tmp.write("held.img", "old bytes");
+    testing::internal::CaptureStderr();
+    call("Q", "SAVE", {"\"held.img\""});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(tmp.read("held.img"), "old bytes");
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("held.img.tmp")));
+    call("P", "SAVE", {"\"held.img\""});
+    call("Q", "LOAD", {"\"held.img\""});
+    EXPECT_EQ(call("Q", "GETWIDTH"), "50");
 }
 
 // LINK: the linked picture takes the source's position and size and shows

@@ -1,3 +1,4 @@
+#include "ProfileSupport.h"
 #include "platform/Drives.h"
 #include "platform/FileIO.h"
 #include "support/ChildProgram.h"
@@ -200,6 +201,60 @@ TEST_F(FileIOTest, ACopyReplacesTheTargetWholeKeepingItsPermissions)
     ASSERT_EQ(stat(tmp.file("target").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_FALSE(std::filesystem::exists(tmp.file("target.tmp")));
+}
+
+// What stands at the temporary's name is removed, never written through: a
+// link left at "<target>.tmp" keeps its target's bytes, wherever it points.
+TEST_F(FileIOTest, ACopyNeverWritesThroughALinkAtItsTemporarysName)
+{
+    TempDir outside;
+    outside.write("kept", "not the title's");
+    tmp.write("source", "new bytes");
+    for (const bool targetThere : {true, false}) {
+        SCOPED_TRACE(targetThere ? "over a file" : "to a new name");
+        if (targetThere)
+            tmp.write("target", "old");
+        else
+            std::filesystem::remove(tmp.file("target"));
+        std::filesystem::remove(tmp.file("target.tmp"));
+        ASSERT_EQ(symlink(outside.file("kept").c_str(), tmp.file("target.tmp").c_str()), 0);
+        EXPECT_TRUE(platform::copyFile("T:\\source", "T:\\target"));
+        EXPECT_EQ(outside.read("kept"), "not the title's");
+        EXPECT_EQ(tmp.read("target"), "new bytes");
+        EXPECT_FALSE(std::filesystem::is_symlink(tmp.file("target")));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp.file("target.tmp"))));
+    }
+}
+
+// A file the player may not write (mode 0444) is not replaced by a copy,
+// though its folder would let the copy's temporary be renamed over it: the
+// copy answers false and the file keeps its bytes and mode. Root may open
+// any file, so as root the copy runs in a child as another user, on files
+// that user owns.
+TEST_F(FileIOTest, ACopyOntoAReadOnlyFileOfThePlayersFailsAndKeepsIt)
+{
+    const bool root = geteuid() == 0;
+    const uid_t player = root ? profiletest::otherUser : geteuid();
+    const gid_t group = root ? gid_t(profiletest::otherUser) : getegid();
+    ASSERT_EQ(profiletest::openToOthers(tmp.path(), 0755), "");
+    tmp.write("player/source", "new bytes");
+    tmp.write("player/target", "old");
+    for (const char* name : {"player", "player/source", "player/target"})
+        ASSERT_EQ(chown(tmp.file(name).c_str(), player, group), 0) << name;
+    ASSERT_EQ(chmod(tmp.file("player/target").c_str(), 0444), 0);
+    const std::string said = profiletest::inChild(
+        [] {
+            if (platform::copyFile("T:\\player\\source", "T:\\player\\target"))
+                return std::string("the copy answered true");
+            return std::string();
+        },
+        root ? player : uid_t(-1), group);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(tmp.read("player/target"), "old");
+    struct stat st;
+    ASSERT_EQ(stat(tmp.file("player/target").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("player/target.tmp")));
 }
 
 TEST_F(FileIOTest, SearchYieldsDotEntriesThenNamesInOrder)
