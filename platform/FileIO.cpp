@@ -310,20 +310,11 @@ bool wildcardFits(const char* p, const char* s)
     return *p == 0;
 }
 
-FILE* openFile(const std::string& enginePath, const char* modeText)
+namespace {
+
+// Opens a host path with a parsed mode, as openFile describes.
+FILE* openHost(const std::string& host, const Mode& m)
 {
-    settingsFirst();
-    Mode m;
-    if (!parseMode(modeText, m)) {
-        errno = EINVAL;
-        return nullptr;
-    }
-    // A name that names no place on this machine names no file.
-    std::string host = enginePath.empty() ? std::string() : toHostPath(enginePath);
-    if (host.empty()) {
-        errno = ENOENT;
-        return nullptr;
-    }
     int flags = m.kind == 'r' ? (m.update ? O_RDWR : O_RDONLY)
                               : (m.update ? O_RDWR : O_WRONLY) | O_CREAT | (m.kind == 'w' ? O_TRUNC : O_APPEND);
     int fd = m.fresh && m.kind == 'w' ? createFresh(host, 0644) : openPlain(host, flags, 0644);
@@ -351,6 +342,49 @@ FILE* openFile(const std::string& enginePath, const char* modeText)
     return f;
 }
 
+// The mode and the host path of a file to open; false, with errno set,
+// for a mode that is none or a name that names no place on this machine.
+bool toOpen(const std::string& enginePath, const char* modeText, Mode& m, std::string& host)
+{
+    settingsFirst();
+    if (!parseMode(modeText, m)) {
+        errno = EINVAL;
+        return false;
+    }
+    host = enginePath.empty() ? std::string() : toHostPath(enginePath);
+    if (host.empty())
+        errno = ENOENT;
+    return !host.empty();
+}
+
+} // namespace
+
+FILE* openFile(const std::string& enginePath, const char* modeText)
+{
+    Mode m;
+    std::string host;
+    return toOpen(enginePath, modeText, m, host) ? openHost(host, m) : nullptr;
+}
+
+FILE* openReplacement(const std::string& targetEnginePath, const char* modeText, std::string* targetHost,
+                      std::string* temporaryHost)
+{
+    Mode m;
+    std::string host;
+    if (!toOpen(targetEnginePath, modeText, m, host))
+        return nullptr;
+    m.fresh = true;
+    const std::string temporary = replacementName(host);
+    FILE* f = openHost(temporary, m);
+    if (f) {
+        if (targetHost)
+            *targetHost = host;
+        if (temporaryHost)
+            *temporaryHost = temporary;
+    }
+    return f;
+}
+
 int createFresh(const std::string& hostPath, unsigned permissions)
 {
     struct stat st;
@@ -359,50 +393,30 @@ int createFresh(const std::string& hostPath, unsigned permissions)
     return open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(permissions));
 }
 
-std::string replacementName(const std::string& enginePath, size_t* kept)
+std::string replacementName(const std::string& hostPath)
 {
     static const char suffix[] = ".tmp";
     const size_t suffixLength = sizeof suffix - 1;
     // The suffix of a shortened temporary: "~", 16 hex digits, ".tmp".
     const size_t shortenedLength = 1 + 16 + suffixLength;
-    const size_t start = enginePath.find_last_of("\\/") + 1;
-    // The host's bytes of each of the last part's bytes.
-    std::vector<size_t> hostBytes;
-    size_t total = 0;
-    for (size_t i = start; i < enginePath.size(); ++i) {
-        hostBytes.push_back(cp1250ToUtf8(std::string(1, enginePath[i])).size());
-        total += hostBytes.back();
-    }
-    size_t keep = enginePath.size();
-    std::string tail = suffix;
-    if (total + suffixLength > NAME_MAX) {
-        while (!hostBytes.empty() && total + shortenedLength > NAME_MAX) {
-            total -= hostBytes.back();
-            hostBytes.pop_back();
-            --keep;
-        }
-        char hash[20];
-        std::snprintf(hash, sizeof hash, "~%016llx", (unsigned long long)std::hash<std::string>()(enginePath));
-        tail = hash + tail;
-    }
-    if (kept)
-        *kept = keep;
-    return enginePath.substr(0, keep) + tail;
+    const size_t start = hostPath.find_last_of('/') + 1;
+    if (hostPath.size() - start + suffixLength <= NAME_MAX)
+        return hostPath + suffix;
+    // Cut before a whole character: never inside a UTF-8 sequence.
+    size_t keep = start + (NAME_MAX - shortenedLength);
+    while (keep > start && (static_cast<unsigned char>(hostPath[keep]) & 0xC0) == 0x80)
+        --keep;
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "~%016llx", (unsigned long long)std::hash<std::string>()(hostPath));
+    return hostPath.substr(0, keep) + hash + suffix;
 }
 
-// Written into a temporary beside the target, put in its place once whole,
-// so that a copy that fails (a full disk) leaves the target as it was.
-bool copyFile(const std::string& source, const std::string& target, int* writeError)
+namespace {
+
+// copyFile between host paths.
+bool copyHostFile(const std::string& from, const std::string& to, int* writeError)
 {
-    settingsFirst();
-    if (writeError)
-        *writeError = 0;
-    std::string from = toHostPath(source);
-    std::string to = toHostPath(target);
-    const std::string temporary = replacementName(target);
-    const std::string temporaryHost = toHostPath(temporary);
-    if (from.empty() || to.empty() || temporaryHost.empty())
-        return false;
+    const std::string temporary = replacementName(to);
     int in = openPlain(from, O_RDONLY, 0);
     if (in < 0)
         return false;
@@ -419,7 +433,7 @@ bool copyFile(const std::string& source, const std::string& target, int* writeEr
     }
     if (check >= 0)
         close(check);
-    int out = createFresh(temporaryHost, 0644);
+    int out = createFresh(temporary, 0644);
     if (out < 0) {
         close(in);
         return false;
@@ -457,27 +471,35 @@ bool copyFile(const std::string& source, const std::string& target, int* writeEr
         failure = errno;
         ok = false;
     }
-    if (ok && !replaceFile(temporary, target)) {
+    if (ok && !replaceHostFile(temporary, to)) {
         failure = errno;
         ok = false;
     }
     if (!ok) {
-        unlink(temporaryHost.c_str());
+        unlink(temporary.c_str());
         if (writeError)
             *writeError = failure;
     }
     return ok;
 }
 
-bool replaceFile(const std::string& source, const std::string& target)
+} // namespace
+
+// Written into a temporary beside the target, put in its place once whole,
+// so that a copy that fails (a full disk) leaves the target as it was.
+bool copyFile(const std::string& source, const std::string& target, int* writeError)
 {
     settingsFirst();
-    std::string from = toHostPath(source);
-    std::string to = toHostPath(target);
-    if (from.empty() || to.empty()) {
-        errno = ENOENT;
-        return false;
-    }
+    if (writeError)
+        *writeError = 0;
+    const std::string from = toHostPath(source);
+    const std::string to = toHostPath(target);
+    return !from.empty() && !to.empty() && copyHostFile(from, to, writeError);
+}
+
+bool replaceHostFile(const std::string& from, const std::string& to)
+{
+    settingsFirst();
     int fd = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -494,16 +516,10 @@ bool replaceFile(const std::string& source, const std::string& target)
     return true;
 }
 
-bool keepUnderSecondName(const std::string& name, const std::string& second)
+bool keepUnderSecondName(const std::string& from, const std::string& to)
 {
     settingsFirst();
-    std::string from = toHostPath(name);
-    std::string to = toHostPath(second);
     struct stat st;
-    if (from.empty() || to.empty()) {
-        errno = ENOENT;
-        return false;
-    }
     if (lstat(from.c_str(), &st) != 0)
         return false;
     if (S_ISDIR(st.st_mode)) {
@@ -514,7 +530,7 @@ bool keepUnderSecondName(const std::string& name, const std::string& second)
     if (link(from.c_str(), to.c_str()) == 0)
         return true;
     const int linkError = errno;
-    if (S_ISREG(st.st_mode) && copyFile(name, second))
+    if (S_ISREG(st.st_mode) && copyHostFile(from, to, nullptr))
         return true;
     errno = linkError;
     return false;
@@ -533,11 +549,10 @@ void syncFolderOf(const std::string& hostPath)
     }
 }
 
-bool removeFile(const std::string& enginePath)
+bool removeHostFile(const std::string& hostPath)
 {
     settingsFirst();
-    std::string host = toHostPath(enginePath);
-    return !host.empty() && unlink(host.c_str()) == 0;
+    return !hostPath.empty() && unlink(hostPath.c_str()) == 0;
 }
 
 std::string temporaryFolder()

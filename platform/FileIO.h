@@ -17,6 +17,16 @@ namespace platform {
 // place here).
 FILE* openFile(const std::string& enginePath, const char* mode);
 
+// Opens, as openFile would open the file at a name, the temporary that is
+// to replace that file (replacementName), made anew by createFresh in a
+// write mode. The name is resolved as openFile resolves it; the temporary's
+// name is the host's own, never looked up, so that the folder is not
+// listed to find it. *targetHost and *temporaryHost: the host paths of the
+// file and of its temporary, when it opened. Null on failure, with errno
+// set.
+FILE* openReplacement(const std::string& targetEnginePath, const char* mode, std::string* targetHost,
+                      std::string* temporaryHost);
+
 // The errors (errno) of openFile and copyFile for a name at which something
 // other than a plain file or folder stands; beyond the system's numbers.
 enum : int { ERROR_FIFO = 0x10001, ERROR_SOCKET, ERROR_DEVICE };
@@ -35,41 +45,40 @@ int createFresh(const std::string& hostPath, unsigned permissions);
 // the Windows CopyFile does. False when the source cannot be read, the
 // target cannot be written, either is not a plain file (as openFile), or
 // both name the same file. The copy is made in a temporary beside the
-// target (replacementName) and put in its place once whole, keeping the
-// permissions of the file it replaces: one that fails leaves the target
-// as it was. *writeError, when given: the system's error (errno) when the
+// target (replacementName of its host path, which is not looked up) and
+// put in its place once whole, keeping the permissions of the file it
+// replaces: one that fails leaves the target as it was. *writeError, when given: the system's error (errno) when the
 // copy's bytes could not be written or put in place (a full disk, a
 // file-size limit), else 0.
 bool copyFile(const std::string& sourceEnginePath, const std::string& targetEnginePath, int* writeError = nullptr);
 
-// The name, in engine form, of a temporary that is to replace the file at
-// a name, beside it: the name with ".tmp" appended; when its last part
-// leaves no room for that in the longest file name the host allows
-// (NAME_MAX bytes of the host's name), the part's last bytes give way to
-// "~<16 hex digits>.tmp", a hash of the whole name keeping apart names
-// that begin alike. *kept: how many bytes of the name begin it.
-std::string replacementName(const std::string& enginePath, size_t* kept = nullptr);
+// The host path of a temporary that is to replace the file at a host path,
+// beside it: the path with ".tmp" appended; when its last part leaves no
+// room for that in the longest file name the host allows (NAME_MAX bytes),
+// the part's last characters give way to "~<16 hex digits>.tmp", a hash
+// of the whole path keeping apart names that begin alike.
+std::string replacementName(const std::string& hostPath);
 
 // Puts a finished file in the place of another in one step: after a crash
 // the target holds its old bytes or all the new ones, never a part. The
-// source's bytes reach the disk before its name changes. Both names must
-// be in the same folder. False when the move fails, with errno set; the
+// source's bytes reach the disk before its name changes. Both are host
+// paths in the same folder. False when the move fails, with errno set; the
 // source then stays.
-bool replaceFile(const std::string& sourceEnginePath, const std::string& targetEnginePath);
+bool replaceHostFile(const std::string& sourceHostPath, const std::string& targetHostPath);
 
-// Gives the file at a name a second name in the same folder, which keeps
-// the file's bytes when the first name is then replaced: a hard link, or a
-// copy where the file system has none. What stood at the second name goes
-// first. False with errno set when it cannot: ENOENT when nothing is at the
-// first name, EISDIR when a folder is.
-bool keepUnderSecondName(const std::string& enginePath, const std::string& secondEnginePath);
+// Gives the file at a host path a second name in the same folder, which
+// keeps the file's bytes when the first name is then replaced: a hard
+// link, or a copy where the file system has none. What stood at the second
+// name goes first. False with errno set when it cannot: ENOENT when nothing
+// is at the first name, EISDIR when a folder is.
+bool keepUnderSecondName(const std::string& hostPath, const std::string& secondHostPath);
 
 // Syncs the folder that holds a file named by its host path, so that a
 // name just given to the file survives a crash.
 void syncFolderOf(const std::string& hostPath);
 
-// Deletes a file; false when it cannot.
-bool removeFile(const std::string& enginePath);
+// Deletes the file at a host path; false when it cannot.
+bool removeHostFile(const std::string& hostPath);
 
 // The folder for temporary files, a host path: TMPDIR when it names a
 // folder this user can make files in, else /tmp, as the C library's own

@@ -141,8 +141,6 @@ int CFile::Open(CWindow* w, const CXString& name, int m)
         crt[n++] = 't';
     else if (m & MODE_BINARY)
         crt[n++] = 'b';
-    if (createsFresh && !(m & MODE_READ))
-        crt[n++] = 'x';
     crt[n] = 0;
 
     CXString candidates[4];
@@ -168,7 +166,7 @@ int CFile::Open(CWindow* w, const CXString& name, int m)
         if (tried)
             continue;
         errno = 0;
-        stream = platform::openFile(candidates[i].c_str(), crt);
+        stream = openCandidate(candidates[i], crt);
         if (stream)
             openedName = candidates[i];
         else
@@ -181,6 +179,8 @@ int CFile::Open(CWindow* w, const CXString& name, int m)
     errorCode = stream ? 0 : ERROR_OPEN;
     return errorCode;
 }
+
+FILE* CFile::openCandidate(const CXString& name, const char* m) { return platform::openFile(name.c_str(), m); }
 
 int CFile::Read(void* buffer, int count)
 {

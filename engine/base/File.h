@@ -131,9 +131,10 @@ public:
     static CXString getFullName(CWindow* window, const CXString& name);
 
 protected:
-    // Open in a write mode makes the file anew, never through a link or
-    // into a file already at the name (platform::createFresh).
-    bool createsFresh = false;
+    // Opens one candidate of the search order for Open; null, with errno
+    // set, when it does not open.
+    virtual FILE* openCandidate(const CXString& name, const char* mode);
+
     FILE* stream;
     CXString fileName;
     CXString openedName;

@@ -16,6 +16,9 @@
 namespace {
 std::mutex reportLock;
 std::set<std::string> told;
+// The engine's names of the files told, so that a file told once is known
+// again without looking for it on the disk, which may list its folder.
+std::unordered_set<std::string> toldByEngineName;
 std::set<std::string> toldMistakes;
 // Files that peers named, by a hash of the path: a peer may name any
 // number of files, of any length.
@@ -42,10 +45,19 @@ void CFileReport::failedAt(const char* kind, const CXString& name, const char* p
     // No name is no file: nothing was asked for.
     if (!name.IsString())
         return;
+    const std::string engineName(enginePath.c_str(), size_t(enginePath.getLength()));
+    {
+        std::lock_guard<std::mutex> guard(reportLock);
+        if (toldByEngineName.count(engineName))
+            return;
+    }
     // A file read from memory has no path.
-    const std::string path = enginePath.IsString() ? platform::toHostPath(enginePath.c_str()) : std::string();
+    const std::string path = enginePath.IsString() ? platform::toHostPath(engineName) : std::string();
     const std::string line = lineOf(kind, name, problem, path);
     std::lock_guard<std::mutex> guard(reportLock);
+    // A name that names no place is told by its line.
+    if (!path.empty())
+        toldByEngineName.insert(engineName);
     // Sounds and streams fail on other threads too; a file is told once
     // whatever it was wanted for.
     if (!told.insert(path.empty() ? line : path).second)

@@ -13,22 +13,25 @@ CReplacingFile::~CReplacingFile()
     dropOld();
 }
 
-// The temporary's name ends differently from the name's only: the search
-// order puts it where it would put the name.
 int CReplacingFile::Open(CWindow* w, const CXString& name, int m)
 {
     discard();
     writeError = 0;
-    size_t kept = 0;
-    const CXString temporary(platform::replacementName(name.c_str(), &kept).c_str());
-    int result = CFile::Open(w, temporary, m);
+    const int result = CFile::Open(w, name, m);
     error = getFailure().error;
-    if (result == 0) {
-        temporaryName = getOpenedName();
-        const int added = temporary.getLength() - int(kept);
-        targetName = temporaryName.Left(temporaryName.getLength() - added) + name.Right(int(kept));
-    }
+    targetName = result == 0 ? getOpenedName() : CXString();
     return result;
+}
+
+FILE* CReplacingFile::openCandidate(const CXString& name, const char* mode)
+{
+    std::string target, temporary;
+    FILE* f = platform::openReplacement(name.c_str(), mode, &target, &temporary);
+    if (f) {
+        targetHost = target;
+        temporaryHost = temporary;
+    }
+    return f;
 }
 
 int CReplacingFile::Write(const void* buffer, int count)
@@ -48,7 +51,7 @@ void CReplacingFile::putLine(const CXString& text)
 
 bool CReplacingFile::commitOrTell(const char* kind, const CXString& name, bool whole)
 {
-    if (!temporaryName.IsString())
+    if (temporaryHost.empty())
         return false;
     const CXString target = targetName;
     if (whole && commit())
@@ -74,7 +77,7 @@ bool CReplacingFile::copy(const CXString& source, const CXString& target, const 
 
 bool CReplacingFile::finish()
 {
-    if (!stream || !temporaryName.IsString()) {
+    if (!stream || temporaryHost.empty()) {
         discard();
         return false;
     }
@@ -102,12 +105,12 @@ bool CReplacingFile::commit()
         discard();
         return false;
     }
-    bool moved = platform::replaceFile(temporaryName.c_str(), targetName.c_str());
+    bool moved = platform::replaceHostFile(temporaryHost, targetHost);
     if (!moved) {
         error = errno ? errno : EIO;
-        platform::removeFile(temporaryName.c_str());
+        platform::removeHostFile(temporaryHost);
     }
-    temporaryName = CXString();
+    temporaryHost.clear();
     finished = false;
     return moved;
 }
@@ -115,9 +118,9 @@ bool CReplacingFile::commit()
 void CReplacingFile::discard()
 {
     Close();
-    if (temporaryName.IsString())
-        platform::removeFile(temporaryName.c_str());
-    temporaryName = CXString();
+    if (!temporaryHost.empty())
+        platform::removeHostFile(temporaryHost);
+    temporaryHost.clear();
     finished = false;
 }
 
@@ -131,38 +134,40 @@ bool CReplacingFile::commitKeepingOld()
         return false;
     }
     // Every temporary's name ends in ".tmp".
-    const CXString old = temporaryName.Left(temporaryName.getLength() - 4) + ".old";
-    const CXString target = targetName;
+    const std::string old = temporaryHost.substr(0, temporaryHost.size() - 4) + ".old";
+    const std::string target = targetHost;
     errno = 0;
-    const bool kept = platform::keepUnderSecondName(target.c_str(), old.c_str());
+    const bool kept = platform::keepUnderSecondName(target, old);
     if (!kept && errno != ENOENT) {
         error = errno ? errno : EIO;
-        platform::removeFile(old.c_str());
+        platform::removeHostFile(old);
         discard();
         return false;
     }
     if (!commit()) {
         if (kept)
-            platform::removeFile(old.c_str());
+            platform::removeHostFile(old);
         return false;
     }
-    placedName = target;
-    oldName = kept ? old : CXString();
+    placedHost = target;
+    oldHost = kept ? old : std::string();
     return true;
 }
 
 void CReplacingFile::restoreOld()
 {
-    if (oldName.IsString())
-        platform::replaceFile(oldName.c_str(), placedName.c_str());
-    else if (placedName.IsString())
-        platform::removeFile(placedName.c_str());
-    placedName = oldName = CXString();
+    if (!oldHost.empty())
+        platform::replaceHostFile(oldHost, placedHost);
+    else if (!placedHost.empty())
+        platform::removeHostFile(placedHost);
+    placedHost.clear();
+    oldHost.clear();
 }
 
 void CReplacingFile::dropOld()
 {
-    if (oldName.IsString())
-        platform::removeFile(oldName.c_str());
-    placedName = oldName = CXString();
+    if (!oldHost.empty())
+        platform::removeHostFile(oldHost);
+    placedHost.clear();
+    oldHost.clear();
 }

@@ -1,20 +1,24 @@
 #pragma once
 #include "base/File.h"
 
+#include <string>
+
 // Writes a file in the place of another without ever leaving a part of it
-// behind, for files that hold players' progress. Open creates the name with
-// ".tmp" appended where CFile::Open would put the name itself (anew: what
-// stood at that name, a link too, is removed, never followed), the writes go
+// behind, for files that hold players' progress. Open finds the file's
+// place as CFile::Open would and makes beside it a temporary, the file's
+// host name with ".tmp" appended (anew: what stood at that name, a link
+// too, is removed, never followed; and never looked up in the folder, so
+// that a save costs the same beside any number of files), the writes go
 // there, and commit moves the finished file over the named one in one step.
 // A name whose last part leaves no room for ".tmp" in the longest file name
 // the host allows has its temporary end in "~<16 hex digits>.tmp" in place
-// of the part's last bytes instead, so that every name that can be a file
-// can be replaced.
+// of the part's last characters instead, so that every name that can be a
+// file can be replaced.
 // Until commit succeeds the named file keeps its old bytes; a temporary that
 // is not committed is deleted.
 class CReplacingFile : public CFile {
 public:
-    CReplacingFile() { createsFresh = true; }
+    CReplacingFile() = default;
     // Discards a temporary that was not committed.
     ~CReplacingFile() override;
 
@@ -64,12 +68,18 @@ public:
     // temporary's opening, a write to it, or the move; 0 while none did.
     int getError() const { return error; }
 
+protected:
+    // Opens the candidate's temporary (platform::openReplacement).
+    FILE* openCandidate(const CXString& name, const char* mode) override;
+
 private:
-    CXString temporaryName; // where the temporary opened; empty when none
-    CXString targetName;    // the named file beside it
-    bool finished = false;  // the temporary is closed with every write in it
+    // Host paths, which are not looked up again.
+    std::string temporaryHost; // where the temporary opened; empty when none
+    std::string targetHost;    // the named file beside it
+    CXString targetName;       // the same in the engine's form
+    bool finished = false;     // the temporary is closed with every write in it
     int error = 0;
-    int writeError = 0;     // the reason of the first write that failed; 0 while none did
-    CXString placedName;    // what commitKeepingOld put in place; empty when none
-    CXString oldName;       // where it keeps the old file; empty when there was none
+    int writeError = 0;      // the reason of the first write that failed; 0 while none did
+    std::string placedHost;  // what commitKeepingOld put in place; empty when none
+    std::string oldHost;     // where it keeps the old file; empty when there was none
 };

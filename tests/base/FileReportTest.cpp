@@ -1,10 +1,12 @@
 // The file report: a file is named once in a run, whatever it was wanted
 // for and however the title spelt its name.
+#include "SystemCallSeams.h"
 #include "base/FileReport.h"
 #include "platform/Drives.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -36,6 +38,32 @@ TEST(CFileReportTest, EachFileIsToldOnceWhateverItWasWantedFor)
               "Quarnel: plug-in \"W\": " + tmp.file("Rara/HALL/hall.tga") + " (no such file)\n"
               "Quarnel: phone: no line\n"
               "Quarnel: phone: baresip ended\n");
+}
+
+// A file told once is not looked for again to be told: a title that asks
+// for a missing file at each scene costs no listing of its folder, however
+// many files are there.
+TEST(CFileReportTest, AFileToldIsNotLookedForAgain)
+{
+    testsupport::TempDir tmp;
+    std::filesystem::create_directories(tmp.file("rara"));
+    for (int i = 0; i < 100; ++i)
+        tmp.write("rara/other" + std::to_string(i), "");
+    // Spelt in another case than the folder's, so that finding it lists.
+    const CXString font(platform::toEnginePath(tmp.file("RARA/letters.fnt")).c_str());
+    seams::Clear clear;
+    int listed = 0;
+    seams::onOpendir = [&](const char*) { ++listed; };
+    ::testing::internal::CaptureStderr();
+    CFileReport::failedAt("font", "letters.fnt", "not found", font);
+    const int first = listed;
+    for (int i = 0; i < 10; ++i)
+        CFileReport::failedAt("font", "letters.fnt", "not found", font);
+    seams::onOpendir = nullptr;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Quarnel: font \"letters.fnt\" not found: " + tmp.file("rara/letters.fnt") + "\n");
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(listed, first);
 }
 
 // A file that a peer names is told once as well, its name and the last

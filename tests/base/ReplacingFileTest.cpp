@@ -1,3 +1,4 @@
+#include "SystemCallSeams.h"
 #include "base/ReplacingFile.h"
 #include "platform/Cp1250.h"
 #include "platform/Drives.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <string>
@@ -83,6 +85,50 @@ TEST_F(CReplacingFileTest, NothingIsWrittenThroughTheTemporarysName)
     tmp.write("save.dat.tmp", "stale");
     EXPECT_TRUE(save("newer", true));
     EXPECT_EQ(tmp.read("save.dat"), "newer");
+}
+
+// A temporary's name is the program's own: it is never looked up in its
+// folder (which would list the folder, just changed and so not cached,
+// and cost more the more files lie beside it), and a file beside it whose
+// name differs only in case is not taken for it. Each writer, over a file
+// there and to a new name.
+TEST_F(CReplacingFileTest, ATemporaryIsNeverLookedUpInItsFolder)
+{
+    for (int i = 0; i < 100; ++i)
+        tmp.write("other" + std::to_string(i), "");
+    tmp.write("SAVE.DAT.TMP", "the player's");
+    tmp.write("source", "copied");
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+        std::string bytes;
+    } writers[] = {
+        {"commit", [this] { return save("new bytes", true); }, "new bytes"},
+        {"commit keeping the old",
+         [] {
+             CReplacingFile f;
+             bool done = f.Open(nullptr, "T:\\save.dat", 0x16) == 0 && f.Write("kept", 4) && f.commitKeepingOld();
+             f.dropOld();
+             return done;
+         },
+         "kept"},
+        {"copy", [] { return CReplacingFile::copy("T:\\source", "T:\\save.dat", "save.dat"); }, "copied"},
+    };
+    seams::Clear clear;
+    for (const auto& w : writers)
+        for (const bool there : {true, false}) {
+            SCOPED_TRACE(std::string(w.what) + (there ? " over a file" : " to a new name"));
+            if (!there)
+                std::filesystem::remove(tmp.file("save.dat"));
+            int listed = 0;
+            seams::onOpendir = [&](const char* path) { listed += std::string(path) == tmp.path(); };
+            EXPECT_TRUE(w.write());
+            seams::onOpendir = nullptr;
+            // A new name is looked for as the title gave it, case-blind.
+            EXPECT_EQ(listed, there ? 0 : 1);
+            EXPECT_EQ(tmp.read("save.dat"), w.bytes);
+            EXPECT_EQ(tmp.read("SAVE.DAT.TMP"), "the player's");
+        }
 }
 
 // Every name that can be a file can be replaced, up to the longest (255

@@ -17,6 +17,7 @@ std::function<int(int, uid_t, gid_t)> onFchown;
 std::function<int(int, mode_t)> onFchmod;
 std::function<int(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*)> onPpoll;
 std::function<void(struct stat&)> onStat;
+std::function<void(const char*)> onOpendir;
 
 namespace {
 
@@ -126,6 +127,7 @@ Clear::~Clear()
     onFchmod = nullptr;
     onPpoll = nullptr;
     onStat = nullptr;
+    onOpendir = nullptr;
 }
 
 } // namespace seams
@@ -246,4 +248,14 @@ extern "C" int fstatat(int folder, const char* path, struct stat* st, int flags)
 {
     static const auto call = real<int (*)(int, const char*, struct stat*, int)>("fstatat");
     return passed(call(folder, path, st, flags), st);
+}
+
+extern "C" DIR* opendir(const char* path)
+{
+    static const auto call = real<DIR* (*)(const char*)>("opendir");
+    if (onOpendir && !inHook) {
+        InHook hook;
+        onOpendir(path);
+    }
+    return call(path);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <poll.h>
 #include <string>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -27,6 +28,8 @@ extern std::function<int(struct pollfd* fds, nfds_t count, const struct timespec
 extern std::function<int(int fd, mode_t mode)> onFchmod;
 // What lstat, stat, fstat and fstatat found passes through this.
 extern std::function<void(struct stat& st)> onStat;
+// Told of each folder opendir opens, before it opens it.
+extern std::function<void(const char* path)> onOpendir;
 
 int realFlock(int fd, int operation);
 int realOpenat(int folder, const char* path, int flags, mode_t mode);
