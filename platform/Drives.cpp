@@ -141,6 +141,38 @@ bool readListing(const std::string& dir, Listing& out)
     return true;
 }
 
+// Finds a name of ASCII letters, digits and signs, with few letters, by
+// trying each of its spellings in upper and lower case, as the listing
+// would match it: only such host names read as it ignoring case, and of
+// several the smallest wins. False, with nothing tried, for any other name.
+bool trySpellings(const std::string& dir, const std::string& engineName, std::string& found)
+{
+    const int maxLetters = 4;
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < engineName.size(); ++i) {
+        const unsigned char c = (unsigned char)engineName[i];
+        if (c >= 0x80 || c == '?' || c < 0x20)
+            return false;
+        if ((c | 0x20) < 'a' || (c | 0x20) > 'z')
+            continue;
+        if (letters.size() == size_t(maxLetters))
+            return false;
+        letters.push_back(i);
+    }
+    found.clear();
+    std::string name = engineName;
+    struct stat st;
+    for (unsigned mask = 0; mask < (1u << letters.size()); ++mask) {
+        for (size_t k = 0; k < letters.size(); ++k) {
+            char& c = name[letters[k]];
+            c = char((mask >> k) & 1 ? (c & ~0x20) : (c | 0x20));
+        }
+        if ((found.empty() || name < found) && lstat(join(dir, name).c_str(), &st) == 0)
+            found = name;
+    }
+    return true;
+}
+
 // The host name in a folder that matches an engine name, or empty.
 std::string lookup(const std::string& dir, const std::string& engineName)
 {
@@ -162,6 +194,12 @@ std::string lookup(const std::string& dir, const std::string& engineName)
             return hit == it->second.byUpper.end() ? std::string() : hit->second;
         }
     }
+    // A folder just changed (a save's own) is not cached: a short name is
+    // found by trying its few spellings, so that looking for a language's
+    // folder beside a save costs the same whatever else lies there.
+    std::string spelt;
+    if (trySpellings(dir, engineName, spelt))
+        return spelt;
     Listing listing;
     listing.mtime = st.st_mtim;
     if (!readListing(dir, listing))

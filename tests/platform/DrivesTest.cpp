@@ -1,6 +1,7 @@
 #include "platform/Drives.h"
 #include "platform/FileIO.h"
 #include "support/TestSupport.h"
+#include "SystemCallSeams.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -94,6 +95,41 @@ TEST_F(DrivesTest, CachedListingSeesLaterEntries)
     EXPECT_EQ(platform::toHostPath("H:\\rara\\images\\logo.IMG"), dir + "/LOGO.img");
     testsupport::writeFile(dir + "/Later.img", "x");
     EXPECT_EQ(platform::toHostPath("H:\\rara\\images\\LATER.IMG"), dir + "/Later.img");
+}
+
+// A folder just changed (as by a save) is not cached: a short name of
+// ASCII letters, such as a language's folder looked for before each save,
+// is found by its spellings without listing the folder, with what a
+// listing finds: the smallest host name that reads as it, or none. A
+// longer name is looked for in the listing.
+TEST_F(DrivesTest, AShortNameInAFolderJustChangedIsFoundWithoutAListing)
+{
+    const std::string dir = hdd + "/rara";
+    for (int i = 0; i < 50; ++i)
+        testsupport::writeFile(dir + "/other" + std::to_string(i), "");
+    testsupport::makeDirs(dir + "/Pol");
+    testsupport::makeDirs(dir + "/cZe");
+    testsupport::makeDirs(dir + "/CZE");
+    testsupport::writeFile(dir + "/a-1.Dat", "");
+    const struct {
+        const char* engine;
+        std::string host;
+        int listings;
+    } cases[] = {
+        {"H:\\rara\\POL\\save.dat", dir + "/Pol/save.dat", 0},
+        {"H:\\rara\\cze\\save.dat", dir + "/CZE/save.dat", 0},
+        {"H:\\rara\\RUS\\save.dat", dir + "/RUS/save.dat", 0},
+        {"H:\\rara\\A-1.DAT", dir + "/a-1.Dat", 0},
+        {"H:\\rara\\OTHER7", dir + "/other7", 1},
+    };
+    seams::Clear clear;
+    for (const auto& c : cases) {
+        int listed = 0;
+        seams::onOpendir = [&](const char* path) { listed += std::string(path) == dir; };
+        EXPECT_EQ(platform::toHostPath(c.engine), c.host) << c.engine;
+        seams::onOpendir = nullptr;
+        EXPECT_EQ(listed, c.listings) << c.engine;
+    }
 }
 
 // A host folder the program is given is named below the drive that holds
