@@ -47,13 +47,14 @@ const char* const machineStoreAfter = "; Quarnel key store: one root of keys, re
 namespace {
 
 // "install.ini" in code page 1250: the texts in Polish and English, three
-// shortcuts each.
+// shortcuts each. The picture is named in another case than the file has,
+// as a title made on Windows may name it.
 const char* const installIni = "[Option]\r\n"
                                "Language=PL\r\n"
                                "PROGRAM_NAME=Zamek\r\n"
                                "\r\n"
                                "[PL]\r\n"
-                               "Bitmap=@PROGRAM@\\uninst.bmp\r\n"
+                               "Bitmap=@PROGRAM@\\Uninst.BMP\r\n"
                                "Shortcuts=3\r\n"
                                "Description0=Graj\r\nFile0=@PROGRAM@\\Quarnel\r\nWork0=@PROGRAM@\r\n"
                                "Description1=Pomoc\r\nFile1=@PROGRAM@\\help.html\r\nWork1=@PROGRAM@\r\n"
