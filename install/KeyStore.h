@@ -10,8 +10,9 @@ namespace install {
 // one text file per root (HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE; see
 // Places.h for where), which every change replaces whole.
 //
-// The file holds bytes in code page 1250, like the titles' own texts, one
-// entry a line (ending in LF or CR LF):
+// The file holds bytes in code page 1250, like the titles' own texts (a
+// path in a value may be the host's, in UTF-8: the uninstaller takes it as
+// UTF-8 when it is valid), one entry a line (ending in LF or CR LF):
 //   ; a comment                      lines beginning with ';' and empty lines are skipped
 //   [Software\DovirAvura\Title_PL]   a key, named by its path from the root
 //   ProgramPath=C:\Games\Title       a string value of the key named last

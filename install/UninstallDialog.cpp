@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/Profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,53 @@ bool deleteTree(Key& parent, const std::string& path)
     size_t cut = path.rfind('\\');
     Key* above = cut == std::string::npos ? &parent : KeyStore::open(parent, path.substr(0, cut));
     return above && above->removeSubkey(cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
+// The host path of a path read from "install.ini" or the key store. The
+// host writes its own paths there in UTF-8 ("/home/ola/Игры/Замок"), a
+// title made on Windows in code page 1250 ("C:\Gry\Zamek\uninst.bmp"): the
+// text is taken as UTF-8 when it is valid, else as code page 1250. One that
+// begins with a separator is a host path from the root, whatever drive the
+// current directory stands behind; one with a drive letter lies below that
+// drive's folder (empty when it is not mapped); any other is taken from the
+// current directory. ".." is taken on the text. The names are looked up as
+// the engine looks them up, ignoring case below the deepest folder that the
+// exact names reach (through a drive of that folder's own when code page
+// 1250 cannot name it); names below it that hold a letter the code page
+// lacks are kept as given.
+std::string hostPathOf(const std::string& value)
+{
+    std::string path = platform::eitherToUtf8(value);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        const std::string drive = platform::driveFolder(path[0]);
+        if (drive.empty())
+            return std::string();
+        path = drive + "/" + path.substr(2);
+    } else if (path.empty() || path[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        path = std::string(cwd ? cwd : "/") + "/" + path;
+        std::free(cwd);
+    }
+    path = std::filesystem::path(path).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    size_t reached = 0; // the end of the deepest folder found, "/" by 0
+    struct stat st;
+    for (size_t next; reached < path.size() && (next = path.find('/', reached + 1)) != std::string::npos;) {
+        if (stat(path.substr(0, next).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            break;
+        reached = next;
+    }
+    if (lstat(path.c_str(), &st) == 0)
+        return path;
+    const std::string rest = path.substr(reached + 1);
+    std::string engineRest = platform::utf8ToCp1250(rest);
+    const std::string folder = platform::nameHostFolder(reached == 0 ? "/" : path.substr(0, reached));
+    if (folder.empty() || platform::cp1250ToUtf8(engineRest) != rest)
+        return path;
+    std::replace(engineRest.begin(), engineRest.end(), '/', '\\');
+    return platform::toHostPath(folder + (folder.back() == '\\' ? "" : "\\") + engineRest);
 }
 
 } // namespace
@@ -122,7 +171,7 @@ platform::DialogTemplate UninstallDialog::dialogTemplate() const
     t.height = 250;
     t.placeWidth = 355;
     t.placeHeight = 330;
-    t.picture = bitmap.empty() ? std::string() : platform::toHostPath(bitmap);
+    t.picture = bitmap.empty() ? std::string() : hostPathOf(bitmap);
     t.buttons.push_back({uninstallId, 68, 219, 93, 23, platform::cp1250ToUtf8(uninstallText)});
     t.buttons.push_back({exitId, 191, 219, 93, 23, platform::cp1250ToUtf8(exitText)});
     t.defaultId = uninstallId;
@@ -162,8 +211,11 @@ bool UninstallDialog::RunUninstall()
 {
     ReadProgramPath();
     // Removed only when empty; the shared uninstaller removes the files.
-    if (!programPath.empty())
-        rmdir(platform::toHostPath(programPath).c_str());
+    if (!programPath.empty()) {
+        const std::string folder = hostPathOf(programPath);
+        if (!folder.empty())
+            rmdir(folder.c_str());
+    }
     return RemoveShortcutsAndUninstallEntry();
 }
 

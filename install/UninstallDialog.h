@@ -17,7 +17,8 @@ struct ShortcutEntry {
 
 // What the uninstaller reads and removes, and its hand-over to the shared
 // uninstaller. Texts are bytes in code page 1250, as "install.ini" holds
-// them.
+// them; the picture's path and the program path are kept as written, in
+// UTF-8 or code page 1250, and taken as UTF-8 when they are valid UTF-8.
 class UninstallDialog {
 public:
     enum { maxShortcuts = 10, quitCode = 100 };

@@ -40,6 +40,26 @@ TEST(InstallProgramTest, UnattendedItRemovesTheTitlesEntriesAndHandsOver)
     }
 }
 
+// The title's folder named by ProgramPath goes once the title's files are
+// gone, wherever it is kept and in whichever form its path is written. It
+// can be empty only where the uninstaller is kept elsewhere: here the title's
+// folder is one beside the uninstaller's.
+TEST(InstallProgramTest, TheTitlesEmptyFolderIsRemovedWhereverItIsKept)
+{
+    for (const installtest::Place& place : installtest::places) {
+        SCOPED_TRACE(place.what);
+        InstalledTitle title(place);
+        const std::string emptied = "/" + std::string(place.folder) + " dane";
+        testsupport::makeDirs(title.home + emptied);
+        title.setProgramPath(title.home + emptied);
+        auto before = title.snapshot();
+        before.erase(emptied);
+        EXPECT_EQ(title.run({"--yes"}), 0) << title.errors();
+        expectUninstalled(title, before);
+        EXPECT_EQ(title.errors(), "");
+    }
+}
+
 // Without a display it asks on the terminal; only "1" uninstalls.
 TEST(InstallProgramTest, OnTheTerminalOnlyTheFirstChoiceUninstalls)
 {

@@ -103,30 +103,46 @@ protected:
         ASSERT_NE(x.display, nullptr) << "Xvfb did not start: " << x.failure;
     }
 
-    // Starts the uninstaller on the test's display and waits for its window
-    // to show the picture.
-    Window open()
+    // Starts the uninstaller of a title on the test's display and waits for
+    // its window to be drawn (its exit button's face shown); `picture` is
+    // what that frame shows where the picture has its brown and its blue.
+    Window open(InstalledTitle& t, std::string& picture)
     {
         // Under the sanitizers: the window system's libraries keep memory to
         // the end; the uninstaller's own code is checked in the other runs.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        title.start({}, {"DISPLAY=" + x.name, "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"});
+        t.start({}, {"DISPLAY=" + x.name, "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"});
         Window w = x.findWindow("Zamek - odinstalowanie");
         if (!w)
             return 0;
+        auto colour = [](XImage* shot, int px, int py) {
+            const uint32_t p = uint32_t(XGetPixel(shot, px, py));
+            return std::to_string(p >> 16 & 0xFF) + "," + std::to_string(p >> 8 & 0xFF) + "," +
+                   std::to_string(p & 0xFF);
+        };
         for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(PATIENCE_SECONDS);
              std::chrono::steady_clock::now() < until;) {
             XImage* shot = XGetImage(x.display, w, 0, 0, 350, 250, AllPlanes, ZPixmap);
-            bool shown = shot && is(uint32_t(XGetPixel(shot, 10, 10)), brown) &&
-                         is(uint32_t(XGetPixel(shot, exitButton.x + 3, exitButton.y + 3)), face);
+            bool drawn = shot && is(uint32_t(XGetPixel(shot, exitButton.x + 3, exitButton.y + 3)), face);
+            if (drawn)
+                picture = colour(shot, 10, 10) + " " + colour(shot, 300, 100);
             if (shot)
                 XDestroyImage(shot);
-            if (shown)
+            if (drawn)
                 return w;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return 0;
     }
+    // The same for the test's title, whose picture must be shown.
+    Window open()
+    {
+        std::string picture;
+        Window w = open(title, picture);
+        EXPECT_EQ(picture, shownPicture);
+        return picture == shownPicture ? w : 0;
+    }
+    const std::string shownPicture = "160,90,40 32,128,240";
 
     void click(Window w, const platform::DialogButton& b)
     {
@@ -169,6 +185,24 @@ TEST_F(InstallWindowTest, TheDialogOpensAndItsExitButtonRemovesNothing)
     x.clickClose(w);
     EXPECT_EQ(title.wait(PATIENCE_SECONDS), 0) << title.errors();
     EXPECT_EQ(title.changesSince(before), "");
+}
+
+// The picture named by "Bitmap" is drawn wherever the title is kept and in
+// whichever form its path is written, and the exit button removes nothing.
+TEST_F(InstallWindowTest, ThePictureIsDrawnWhereverTheTitleIsKept)
+{
+    for (const installtest::Place& place : installtest::places) {
+        SCOPED_TRACE(place.what);
+        InstalledTitle t(place);
+        auto before = t.snapshot();
+        std::string picture;
+        Window w = open(t, picture);
+        ASSERT_NE(w, 0u) << t.errors();
+        EXPECT_EQ(picture, shownPicture);
+        click(w, exitButton);
+        EXPECT_EQ(t.wait(PATIENCE_SECONDS), 0) << t.errors();
+        EXPECT_EQ(t.changesSince(before), "");
+    }
 }
 
 TEST_F(InstallWindowTest, ItsUninstallButtonRemovesTheTitleAndHandsOver)

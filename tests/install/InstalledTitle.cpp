@@ -1,5 +1,7 @@
 #include "InstalledTitle.h"
 
+#include "platform/Cp1250.h"
+
 #include <gtest/gtest.h>
 #include <chrono>
 #include <dirent.h>
@@ -14,6 +16,13 @@
 #include <unistd.h>
 
 namespace installtest {
+
+const Place places[4] = {
+    {"a plain folder", "Games/Zamek", false, false},
+    {"a Polish folder named in code page 1250", "Gry/Zamek g\u0119si", true, false},
+    {"a Cyrillic folder", "\u0418\u0433\u0440\u044B/\u0417\u0430\u043C\u043E\u043A", false, false},
+    {"a Cyrillic folder, started in it", "\u0418\u0433\u0440\u044B/\u0417\u0430\u043C\u043E\u043A", false, true},
+};
 
 const char* const userStoreText = "[Software\\DovirAvura\\Zamek_PL]\n"
                                   "Lang=PL\n"
@@ -38,13 +47,14 @@ const char* const machineStoreAfter = "; Quarnel key store: one root of keys, re
 namespace {
 
 // "install.ini" in code page 1250: the texts in Polish and English, three
-// shortcuts each.
+// shortcuts each. The picture is named in another case than the file has,
+// as a title made on Windows may name it.
 const char* const installIni = "[Option]\r\n"
                                "Language=PL\r\n"
                                "PROGRAM_NAME=Zamek\r\n"
                                "\r\n"
                                "[PL]\r\n"
-                               "Bitmap=@PROGRAM@\\uninst.bmp\r\n"
+                               "Bitmap=@PROGRAM@\\Uninst.BMP\r\n"
                                "Shortcuts=3\r\n"
                                "Description0=Graj\r\nFile0=@PROGRAM@\\Quarnel\r\nWork0=@PROGRAM@\r\n"
                                "Description1=Pomoc\r\nFile1=@PROGRAM@\\help.html\r\nWork1=@PROGRAM@\r\n"
@@ -123,25 +133,40 @@ void list(const std::string& root, const std::string& below, std::map<std::strin
 
 } // namespace
 
-InstalledTitle::InstalledTitle()
+InstalledTitle::InstalledTitle(const std::string& folder, bool cp1250)
     : home(tmp.file("home")),
-      program(home + "/Games/Zamek"),
+      program(home + "/" + folder),
       menu(home + "/.local/share/applications"),
       userStore(home + "/.config/quarnel/HKEY_CURRENT_USER.keys"),
-      machineStore(home + "/.config/quarnel/HKEY_LOCAL_MACHINE.keys")
+      machineStore(home + "/.config/quarnel/HKEY_LOCAL_MACHINE.keys"),
+      workFolder(home),
+      pathsInCp1250(cp1250)
 {
-    tmp.write("home/Games/Zamek/install.ini", replaced(installIni, program));
-    tmp.write("home/Games/Zamek/Rara/application.def", "OBJECT=GAME\n");
-    tmp.write("home/Games/Zamek/uninst.bmp", picture());
+    const std::string written = cp1250 ? platform::utf8ToCp1250(program) : program;
+    tmp.write("home/" + folder + "/install.ini", replaced(installIni, written));
+    tmp.write("home/" + folder + "/Rara/application.def", "OBJECT=GAME\n");
+    tmp.write("home/" + folder + "/uninst.bmp", picture());
     EXPECT_TRUE(copyExecutable(QUARNEL_INSTALL_PROGRAM, program + "/Install"));
-    tmp.write("home/.config/quarnel/HKEY_CURRENT_USER.keys", replaced(userStoreText, program));
-    tmp.write("home/.config/quarnel/HKEY_LOCAL_MACHINE.keys", replaced(machineStoreText, program));
+    setProgramPath(program);
+    tmp.write("home/.config/quarnel/HKEY_LOCAL_MACHINE.keys", replaced(machineStoreText, written));
     for (const char* entry : {"Dovir Avura/Zamek/Graj", "Dovir Avura/Zamek/Pomoc", "Dovir Avura/Zamek/Odinstaluj",
                               "Dovir Avura/Other/Play", "Graj"})
         tmp.write("home/.local/share/applications/" + std::string(entry) + ".desktop",
                   "[Desktop Entry]\nType=Application\nName=" + std::string(entry) + "\n");
     testsupport::makeDirs(home + "/.local/share/DovirAvura");
     EXPECT_TRUE(copyExecutable(QUARNEL_HANDOVER_STUB, home + "/.local/share/DovirAvura/globalUninst"));
+}
+
+InstalledTitle::InstalledTitle(const Place& place) : InstalledTitle(place.folder, place.pathsInCp1250)
+{
+    if (place.startInside)
+        workFolder = program;
+}
+
+void InstalledTitle::setProgramPath(const std::string& folder)
+{
+    tmp.write("home/.config/quarnel/HKEY_CURRENT_USER.keys",
+              replaced(userStoreText, pathsInCp1250 ? platform::utf8ToCp1250(folder) : folder));
 }
 
 std::map<std::string, std::string> InstalledTitle::snapshot() const
@@ -164,7 +189,7 @@ void InstalledTitle::start(const std::vector<std::string>& args, const std::vect
     int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (input < 0 || output < 0 || errors < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 || dup2(errors, 2) < 0 ||
-        chdir(home.c_str()) != 0)
+        chdir(workFolder.c_str()) != 0)
         _exit(126);
     // Dropped from the bounding set, the super-user's power to override file
     // permissions does not come back with exec.

@@ -13,9 +13,29 @@
 
 namespace installtest {
 
+// Where a title is kept, as a row of a table: its folder below the home
+// folder; whether the installer wrote its paths to "install.ini" and the
+// key store in code page 1250, as one made on Windows writes them, rather
+// than in UTF-8, as the host writes them; and whether the uninstaller is
+// started in that folder rather than in the home folder (a folder that
+// code page 1250 cannot name then stands behind a drive of its own).
+struct Place {
+    const char* what;
+    const char* folder;
+    bool pathsInCp1250;
+    bool startInside;
+};
+// A plain folder, a Polish one, and a Cyrillic one, started from the home
+// folder and from inside it.
+extern const Place places[4];
+
 class InstalledTitle {
 public:
-    InstalledTitle();
+    // The title's folder below the home folder, and the form in which its
+    // paths are written (Place).
+    explicit InstalledTitle(const std::string& folder = "Games/Zamek", bool pathsInCp1250 = false);
+    // One kept there, started as the place says.
+    explicit InstalledTitle(const Place& place);
     ~InstalledTitle() { wait(0); }
 
     // Every file and folder below the home folder: path below it -> bytes
@@ -44,7 +64,11 @@ public:
     // empty when it was not started.
     std::string handOver() const { return testsupport::readFile(home + "/handover.txt"); }
 
-    // How the next runs are started. As an ordinary user: a super-user
+    // Names another folder as the title's in the user's key store.
+    void setProgramPath(const std::string& folder);
+
+    // How the next runs are started. In `workFolder` (the home folder at
+    // first). As an ordinary user: a super-user
     // gives up overriding file permissions, so that a read-only folder
     // is read-only to it too; when it cannot, the run ends with
     // cannotRunAsOrdinaryUser. A file size limit in bytes (0: none), past
@@ -59,8 +83,10 @@ public:
     std::string program; // the title's folder
     std::string menu;    // the user's applications folder
     std::string userStore, machineStore;
+    std::string workFolder;
 
 private:
+    bool pathsInCp1250;
     int pid = -1;
 };
 
