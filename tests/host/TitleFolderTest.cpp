@@ -9,6 +9,7 @@
 #include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -144,6 +145,44 @@ TEST(TitleFolderMessagesTest, FilesAreNamedByTheirHostPaths)
                             "\nQuarnel: class definition \"BOOK.def\" not found: " +
                             tmp.file(title + "/COMMON/CLASSES/BOOK.def") + "\n");
     EXPECT_NE(tmp.read("Zażółć/Demo.ini").find("[HALL]"), std::string::npos);
+}
+
+// The settings file INI names is the one the title's settings go to and
+// are read back from, two runs in a row: one whose own name has Polish
+// letters, given in UTF-8 or in code page 1250 (named in UTF-8 on disk),
+// and one in the engine's own form, a full name with its drive or one from
+// the root of the start folder's drive (the start folder's own drive where
+// it stands behind one), which is written where it names.
+TEST(SettingsFileNameTest, TheFileININamesHoldsTheSettings)
+{
+    testsupport::TempDir tmp;
+    std::string engineTmp = tmp.path();
+    std::replace(engineTmp.begin(), engineTmp.end(), '/', '\\');
+    const struct {
+        const char* how;
+        std::string start, ini, file;
+    } cases[] = {
+        {"Polish letters in UTF-8", "plain", "Zapis_g\xC4\x99si.ini", "plain/Zapis_g\xC4\x99si.ini"},
+        {"Polish letters in code page 1250", "plain2", "Zapis_g\xEAsi.ini", "plain2/Zapis_g\xC4\x99si.ini"},
+        {"with its drive, from such a folder", "Старт", "C:" + engineTmp + "\\saves\\Game.ini", "saves/Game.ini"},
+        {"from the root of the drive of such a folder", "Старт2", "\\saves\\Game.ini", "Старт2/saves/Game.ini"},
+    };
+    fs::create_directories(tmp.file("saves"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::create_directories(tmp.file(c.start + "/saves"));
+        testsupport::writeTitle(tmp, {{c.start + "/Quarnel.ini", "[MAIN]\nINI=" + c.ini + "\n"},
+                                      {c.start + "/Rara/application.def", testsupport::oneScene()},
+                                      {c.start + "/Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\n"
+                                                                  "OBJECT=GO\nGO:TYPE=BEHAVIOUR\n"
+                                                                  "GO:CODE={N^INC();GAME^EXIT();}\nOBJECT=S\nS:ONINIT=GO\n"}});
+        for (int round = 0; round < 2; ++round) {
+            const Played run = play(PROGRAM, {"-nogfx"}, tmp.file(c.start), tmp.file("said.txt"));
+            EXPECT_EQ(run.code, 0);
+            EXPECT_EQ(run.said, "");
+        }
+        EXPECT_NE(testsupport::readFile(tmp.file(c.file)).find("N=2"), std::string::npos) << c.file;
+    }
 }
 
 // The program kept in such a folder finds the plug-ins beside it, also
