@@ -19,6 +19,9 @@ namespace {
 struct Drive {
     std::string folder;
     DriveKind kind = DriveKind::None;
+    // Made by nameHostFolder: the folder keeps its place in the host's
+    // tree.
+    bool ownFolder = false;
 };
 
 // What is known of one host folder: its names keyed by their upper-case
@@ -379,10 +382,21 @@ std::string nameHostFolder(const std::string& hostFolder)
     std::lock_guard<std::mutex> guard(s.lock);
     for (int i = 'D' - 'A'; i < 26; ++i)
         if (s.drives[i].kind == DriveKind::None) {
-            s.drives[i] = Drive{folder, DriveKind::FixedDisk};
+            s.drives[i] = Drive{folder, DriveKind::FixedDisk, true};
             return std::string(1, char('A' + i)) + ":\\";
         }
     return std::string();
+}
+
+bool standsForHostFolder(const std::string& hostFolder)
+{
+    const std::string folder = normalizeFolder(hostFolder);
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (const Drive& d : s.drives)
+        if (d.ownFolder && d.folder == folder)
+            return folder != "/";
+    return false;
 }
 
 std::string getCurrentDirectory()

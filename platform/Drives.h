@@ -68,6 +68,11 @@ bool namesExactly(const std::string& hostPath);
 // same folder. Empty when no letter is free.
 std::string nameHostFolder(const std::string& hostFolder);
 
+// Whether a host folder is one that nameHostFolder put behind a drive of
+// its own (not "/"): that drive's root has a parent, so a search there
+// lists "." and ".." as in any other folder.
+bool standsForHostFolder(const std::string& hostFolder);
+
 // The process's current directory in engine form, without a trailing
 // backslash except at a drive's root ("C:\"); no length limit.
 std::string getCurrentDirectory();

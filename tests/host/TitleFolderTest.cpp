@@ -147,6 +147,32 @@ TEST(TitleFolderMessagesTest, FilesAreNamedByTheirHostPaths)
     EXPECT_NE(tmp.read("Zażółć/Demo.ini").find("[HALL]"), std::string::npos);
 }
 
+// A title lists its own folder with DIR as from a plain folder, "." and
+// ".." included, though there it is the root of a drive of its own.
+TEST(TitleFolderMessagesTest, ATitlePlaysAlikeWhereverItIsKept)
+{
+    testsupport::TempDir tmp;
+    for (const std::string folder : {"games/demo", "Игры/demo"}) {
+        SCOPED_TRACE(folder);
+        testsupport::writeTitle(
+            tmp, {{folder + "/Rara/application.def", testsupport::oneScene()},
+                  {folder + "/Rara/S/S.cnv", "OBJECT=A\nA:TYPE=ARRAY\n"
+                                             "OBJECT=LISTED\nLISTED:TYPE=INTEGER\nLISTED:TOINI=TRUE\n"
+                                             "OBJECT=GO\nGO:TYPE=BEHAVIOUR\n"
+                                             "GO:CODE={A^DIR(\"$\",\"*.*\");LISTED^SET(A^GETSIZE());GAME^EXIT();}\n"
+                                             "OBJECT=S\nS:ONINIT=GO\n"}});
+        // Started beside it, so that its settings file is not in it.
+        fs::create_directories(tmp.file(folder + "/../start"));
+        const Played run =
+            play(PROGRAM, {"-nogfx", "-path", tmp.file(folder)}, tmp.file(folder + "/../start"), tmp.file("said.txt"));
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.said, "");
+        // ".", ".." and "Rara".
+        const std::string settings = tmp.read(folder + "/../start/Quarnel.ini");
+        EXPECT_NE(settings.find("LISTED=3"), std::string::npos) << settings;
+    }
+}
+
 // The settings file INI names is the one the title's settings go to and
 // are read back from, two runs in a row: one whose own name has Polish
 // letters, given in UTF-8 or in code page 1250 (named in UTF-8 on disk),
