@@ -6,6 +6,7 @@
 // plug-in beside a program kept in such a folder. The real program plays
 // the demo each time; its settings file and what it says are compared with
 // a run in a plain folder.
+#include "objects/ImageFiles.h"
 #include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
@@ -147,29 +148,42 @@ TEST(TitleFolderMessagesTest, FilesAreNamedByTheirHostPaths)
     EXPECT_NE(tmp.read("Zażółć/Demo.ini").find("[HALL]"), std::string::npos);
 }
 
-// A title lists its own folder with DIR as from a plain folder, "." and
-// ".." included, though there it is the root of a drive of its own.
+// A title plays alike wherever it is kept, though in a folder behind a
+// drive of its own it is that drive's root: DIR lists its own folder with
+// "." and "..", and a picture named through ".." above it, kept beside it
+// for titles to share, is found there (one that is missing is named by the
+// path it leads to).
 TEST(TitleFolderMessagesTest, ATitlePlaysAlikeWhereverItIsKept)
 {
     testsupport::TempDir tmp;
-    for (const std::string folder : {"games/demo", "Игры/demo"}) {
-        SCOPED_TRACE(folder);
+    ASSERT_TRUE(imagetest::writeImage(tmp.file("Hall.img"), 30, 20, imagetest::plain(0x001F)));
+    for (const std::string kept : {"games", "Игры"}) {
+        SCOPED_TRACE(kept);
+        const std::string folder = kept + "/demo";
         testsupport::writeTitle(
             tmp, {{folder + "/Rara/application.def", testsupport::oneScene()},
-                  {folder + "/Rara/S/S.cnv", "OBJECT=A\nA:TYPE=ARRAY\n"
-                                             "OBJECT=LISTED\nLISTED:TYPE=INTEGER\nLISTED:TOINI=TRUE\n"
-                                             "OBJECT=GO\nGO:TYPE=BEHAVIOUR\n"
-                                             "GO:CODE={A^DIR(\"$\",\"*.*\");LISTED^SET(A^GETSIZE());GAME^EXIT();}\n"
-                                             "OBJECT=S\nS:ONINIT=GO\n"}});
+                  {folder + "/Rara/S/S.cnv",
+                   "OBJECT=A\nA:TYPE=ARRAY\n"
+                   "OBJECT=LISTED\nLISTED:TYPE=INTEGER\nLISTED:TOINI=TRUE\n"
+                   "OBJECT=WIDE\nWIDE:TYPE=INTEGER\nWIDE:TOINI=TRUE\n"
+                   "OBJECT=HALL\nHALL:TYPE=IMAGE\nHALL:FILENAME=..\\..\\..\\SHARED\\hall.img\n"
+                   "OBJECT=GONE\nGONE:TYPE=IMAGE\nGONE:FILENAME=..\\..\\..\\shared\\gone.img\n"
+                   "OBJECT=GO\nGO:TYPE=BEHAVIOUR\n"
+                   "GO:CODE={A^DIR(\"$\",\"*.*\");LISTED^SET(A^GETSIZE());WIDE^SET(HALL^GETWIDTH());GAME^EXIT();}\n"
+                   "OBJECT=S\nS:ONINIT=GO\n"}});
+        fs::create_directories(tmp.file(kept + "/shared"));
+        fs::copy_file(tmp.file("Hall.img"), tmp.file(kept + "/shared/Hall.img"));
         // Started beside it, so that its settings file is not in it.
-        fs::create_directories(tmp.file(folder + "/../start"));
-        const Played run =
-            play(PROGRAM, {"-nogfx", "-path", tmp.file(folder)}, tmp.file(folder + "/../start"), tmp.file("said.txt"));
+        fs::create_directories(tmp.file(kept + "/start"));
+        const Played run = play(PROGRAM, {"-nogfx", "-path", tmp.file(folder)}, tmp.file(kept + "/start"),
+                                tmp.file("said.txt"));
         EXPECT_EQ(run.code, 0);
-        EXPECT_EQ(run.said, "");
+        EXPECT_EQ(run.said, "Quarnel: picture \"..\\..\\..\\shared\\gone.img\" not found: " +
+                                tmp.file(kept + "/shared/gone.img") + "\n");
         // ".", ".." and "Rara".
-        const std::string settings = tmp.read(folder + "/../start/Quarnel.ini");
+        const std::string settings = tmp.read(kept + "/start/Quarnel.ini");
         EXPECT_NE(settings.find("LISTED=3"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("WIDE=30"), std::string::npos) << settings;
     }
 }
 
