@@ -410,7 +410,9 @@ bool standsForHostFolder(const std::string& hostFolder)
 std::string getCurrentDirectory()
 {
     std::string cwd = hostCwd();
-    if (cwd.empty() || namesExactly(cwd))
+    if (cwd.empty())
+        return cwd;
+    if (namesExactly(cwd))
         return toEnginePath(cwd);
     // Reached by ".." above a folder behind a drive of its own: named as
     // that folder was, so that the name leads back here.
