@@ -328,10 +328,19 @@ bool nameSettingsFile(HostSettings* settings, CXString* message)
     const std::string said = "the title's settings file \"" + platform::eitherToUtf8(given) + "\" (INI in Quarnel.ini) ";
     const std::string folder = platform::nameHostFolder(cut == 0 ? "/" : host.substr(0, cut));
     if (folder.empty() || !platform::namesExactly(host)) {
+        // Once its folder has a name, only the file's own name can fail; it
+        // is told by what it holds.
+        const bool control =
+            std::any_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+        const char* why = "has letters that the engine's file names cannot hold (code page 1250)";
+        if (folder.empty())
+            why = NO_DRIVE_FREE;
+        else if (name.find('?') != std::string::npos)
+            why = "has a '?', which the engine's file names cannot hold (it is a wildcard)";
+        else if (control)
+            why = "has a control character, which the engine's file names cannot hold";
         if (message)
-            *message = (said + (folder.empty() ? NO_DRIVE_FREE : "has letters that the engine's file names cannot hold "
-                                                                 "(code page 1250)"))
-                           .c_str();
+            *message = (said + why).c_str();
         return false;
     }
     settings->ini = (folder + (folder.back() == '\\' ? "" : "\\") + platform::utf8ToCp1250(name)).c_str();

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1250.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,9 @@ namespace {
 struct Drive {
     std::string folder;
     DriveKind kind = DriveKind::None;
+    // Made by nameHostFolder: the folder keeps its place in the host's
+    // tree, so ".." at the drive's root leads to the folder's parent.
+    bool ownFolder = false;
 };
 
 // What is known of one host folder: its names keyed by their upper-case
@@ -296,6 +300,9 @@ std::string toHostPath(const std::string& p)
     const bool needCwd = !(onDrive && p.size() > 2 && isSep(p[2]));
     const std::string cwd = needCwd ? hostCwd() : std::string();
     std::string anchor;
+    // Whether ".." at the anchor leads above it (the anchor is a folder
+    // given its own drive), as it does from the folder's host path.
+    bool aboveRoot = false;
     // Names below the anchor; the flag marks names already in host form.
     std::vector<std::pair<std::string, bool>> comps;
     size_t i = 0;
@@ -305,6 +312,7 @@ std::string toHostPath(const std::string& p)
         if (onDrive) {
             int d = driveIndex(p[0]);
             anchor = s.drives[d].folder;
+            aboveRoot = s.drives[d].ownFolder;
             if (anchor.empty())
                 return std::string();
             i = 2;
@@ -313,6 +321,7 @@ std::string toHostPath(const std::string& p)
                 appendBelow(comps, cwd, anchor);
         } else {
             anchor = cwdDrive >= 0 ? s.drives[cwdDrive].folder : std::string("/");
+            aboveRoot = cwdDrive >= 0 && s.drives[cwdDrive].ownFolder;
             if (p.empty() || !isSep(p[0]))
                 appendBelow(comps, cwd, anchor);
         }
@@ -330,6 +339,8 @@ std::string toHostPath(const std::string& p)
         if (name == "..") {
             if (!comps.empty())
                 comps.pop_back();
+            else if (aboveRoot && anchor != "/")
+                anchor = anchor.substr(0, std::max<size_t>(anchor.rfind('/'), 1));
             continue;
         }
         comps.emplace_back(name, false);
@@ -417,16 +428,40 @@ std::string nameHostFolder(const std::string& hostFolder)
     std::lock_guard<std::mutex> guard(s.lock);
     for (int i = 'D' - 'A'; i < 26; ++i)
         if (s.drives[i].kind == DriveKind::None) {
-            s.drives[i] = Drive{folder, DriveKind::FixedDisk};
+            s.drives[i] = Drive{folder, DriveKind::FixedDisk, true};
             return std::string(1, char('A' + i)) + ":\\";
         }
     return std::string();
 }
 
+bool standsForHostFolder(const std::string& hostFolder)
+{
+    const std::string folder = normalizeFolder(hostFolder);
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (const Drive& d : s.drives)
+        if (d.ownFolder && d.folder == folder)
+            return folder != "/";
+    return false;
+}
+
 std::string getCurrentDirectory()
 {
     std::string cwd = hostCwd();
-    return cwd.empty() ? cwd : toEnginePath(cwd);
+    if (cwd.empty())
+        return cwd;
+    if (namesExactly(cwd))
+        return toEnginePath(cwd);
+    // Reached by ".." above a folder behind a drive of its own: named as
+    // that folder was, so that the name leads back here.
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (driveOfLocked(s, cwd) < 0)
+            return toEnginePath(cwd);
+    }
+    const std::string named = nameHostFolder(cwd);
+    return named.empty() ? toEnginePath(cwd) : named;
 }
 
 bool setCurrentDirectory(const std::string& enginePath)

@@ -10,7 +10,10 @@ namespace platform {
 //   installation medium; by default C: is the host root "/" as a fixed disk,
 //   so every absolute host path has a Windows form, and no medium is mapped;
 // - '\' and '/' both separate components; empty and "." components are
-//   dropped and ".." is resolved on the text, never above a drive's root;
+//   dropped and ".." is resolved on the text, never above a drive's root
+//   but that of a drive that stands for a folder of the host's
+//   (nameHostFolder), where it leads on to the folder's parent, as from
+//   the folder's host path;
 // - each component is matched against the names really on disk, ignoring
 //   letter case (code page 1250 letters included); the exact name is tried
 //   first, then a cached listing of the folder;
@@ -68,8 +71,15 @@ bool namesExactly(const std::string& hostPath);
 // same folder. Empty when no letter is free.
 std::string nameHostFolder(const std::string& hostFolder);
 
+// Whether a host folder is one that nameHostFolder put behind a drive of
+// its own (not "/"): that drive's root has a parent, so a search there
+// lists "." and ".." as in any other folder.
+bool standsForHostFolder(const std::string& hostFolder);
+
 // The process's current directory in engine form, without a trailing
-// backslash except at a drive's root ("C:\"); no length limit.
+// backslash except at a drive's root ("C:\"); no length limit. One that
+// the engine cannot name below its drive (reached by ".." above a folder
+// behind a drive of its own) is named as nameHostFolder names it.
 std::string getCurrentDirectory();
 // Changes the process's current directory; false when that fails.
 bool setCurrentDirectory(const std::string& enginePath);

@@ -597,7 +597,9 @@ int findFirst(const std::string& enginePattern, FindData* data)
     std::sort(names.begin(), names.end(), [](const Name& a, const Name& b) {
         return a.upper != b.upper ? a.upper < b.upper : a.engine < b.engine;
     });
-    if (!isDriveRoot(dir))
+    // A folder behind a drive of its own is that drive's root, yet lists
+    // what it lists from its host path.
+    if (!isDriveRoot(dir) || standsForHostFolder(dir))
         for (const char* dot : {".", ".."})
             if (wildcardMatch(upperPattern, dot))
                 search->entries.push_back(Entry{dot, FILE_ATTRIB_SUBDIR, 0});

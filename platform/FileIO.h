@@ -99,7 +99,8 @@ bool wildcardFits(const char* pattern, const char* name);
 
 // Starts a search for a pattern in engine form ("Rara\*.img"): the last
 // component may hold '*' and '?' and matches names ignoring case; "*.*"
-// matches every name and "name.*" also the bare name. Below a drive's root
+// matches every name and "name.*" also the bare name. Below a drive's root,
+// and at the root of one that stands for a host folder (nameHostFolder),
 // the entries "." and ".." come first when the pattern takes them, then the
 // names in case-insensitive order. Returns a handle (0 or more) with the
 // first entry in `data`, or -1 when nothing matches.

@@ -197,6 +197,26 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: the title's settings file \"\xE6\x97\xA5\xE6\x9C\xAC.ini\" (INI in Quarnel.ini) has letters that "
          "the engine's file names cannot hold (code page 1250)\n",
          1},
+        // Refused for what the name holds, the name said in UTF-8 however
+        // it was given.
+        {"settings file whose name has a '?', in code page 1250",
+         {{"Quarnel.ini", "[MAIN]\r\nINI=Zapis_g\xEAsi?.ini\r\n"},
+          {"Rara/application.def", testsupport::oneScene()},
+          {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx"},
+         {},
+         "Quarnel: the title's settings file \"Zapis_g\xC4\x99si?.ini\" (INI in Quarnel.ini) has a '?', which the "
+         "engine's file names cannot hold (it is a wildcard)\n",
+         1},
+        {"settings file whose name has a control character",
+         {{"Quarnel.ini", "[MAIN]\r\nINI=Zapis\x01.ini\r\n"},
+          {"Rara/application.def", testsupport::oneScene()},
+          {"Rara/S/S.cnv", endsAfter("")}},
+         {"-nogfx"},
+         {},
+         "Quarnel: the title's settings file \"Zapis\x01.ini\" (INI in Quarnel.ini) has a control character, which "
+         "the engine's file names cannot hold\n",
+         1},
         // A window asked for where none can be made (ssh without X
         // forwarding): the title plays headless, and the program says so.
         {"-window without a display",
@@ -205,6 +225,10 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "Quarnel: no window for -window: neither DISPLAY nor WAYLAND_DISPLAY names a display; the title plays "
          "headless\n",
          0},
+        // -2bin plays nothing: there is no window to miss.
+        {"-window -2bin without a display",
+         {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
+         {"-window", "-2bin", "-path", "%T"}, {}, "", 0},
         {"-window -nogfx without a display",
          {{"Rara/application.def", testsupport::oneScene()}, {"Rara/S/S.cnv", endsAfter("")}},
          {"-window", "-nogfx", "-path", "%T"}, {}, "", 0},

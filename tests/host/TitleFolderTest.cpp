@@ -6,9 +6,11 @@
 // plug-in beside a program kept in such a folder. The real program plays
 // the demo each time; its settings file and what it says are compared with
 // a run in a plain folder.
+#include "objects/ImageFiles.h"
 #include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -144,6 +146,83 @@ TEST(TitleFolderMessagesTest, FilesAreNamedByTheirHostPaths)
                             "\nQuarnel: class definition \"BOOK.def\" not found: " +
                             tmp.file(title + "/COMMON/CLASSES/BOOK.def") + "\n");
     EXPECT_NE(tmp.read("Zażółć/Demo.ini").find("[HALL]"), std::string::npos);
+}
+
+// A title plays alike wherever it is kept, though in a folder behind a
+// drive of its own it is that drive's root: DIR lists its own folder with
+// "." and "..", and a picture named through ".." above it, kept beside it
+// for titles to share, is found there (one that is missing is named by the
+// path it leads to).
+TEST(TitleFolderMessagesTest, ATitlePlaysAlikeWhereverItIsKept)
+{
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(imagetest::writeImage(tmp.file("Hall.img"), 30, 20, imagetest::plain(0x001F)));
+    for (const std::string kept : {"games", "Игры"}) {
+        SCOPED_TRACE(kept);
+        const std::string folder = kept + "/demo";
+        testsupport::writeTitle(
+            tmp, {{folder + "/Rara/application.def", testsupport::oneScene()},
+                  {folder + "/Rara/S/S.cnv",
+                   "OBJECT=A\nA:TYPE=ARRAY\n"
+                   "OBJECT=LISTED\nLISTED:TYPE=INTEGER\nLISTED:TOINI=TRUE\n"
+                   "OBJECT=WIDE\nWIDE:TYPE=INTEGER\nWIDE:TOINI=TRUE\n"
+                   "OBJECT=HALL\nHALL:TYPE=IMAGE\nHALL:FILENAME=..\\..\\..\\SHARED\\hall.img\n"
+                   "OBJECT=GONE\nGONE:TYPE=IMAGE\nGONE:FILENAME=..\\..\\..\\shared\\gone.img\n"
+                   "OBJECT=GO\nGO:TYPE=BEHAVIOUR\n"
+                   "GO:CODE={A^DIR(\"$\",\"*.*\");LISTED^SET(A^GETSIZE());WIDE^SET(HALL^GETWIDTH());GAME^EXIT();}\n"
+                   "OBJECT=S\nS:ONINIT=GO\n"}});
+        fs::create_directories(tmp.file(kept + "/shared"));
+        fs::copy_file(tmp.file("Hall.img"), tmp.file(kept + "/shared/Hall.img"));
+        // Started beside it, so that its settings file is not in it.
+        fs::create_directories(tmp.file(kept + "/start"));
+        const Played run = play(PROGRAM, {"-nogfx", "-path", tmp.file(folder)}, tmp.file(kept + "/start"),
+                                tmp.file("said.txt"));
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.said, "Quarnel: picture \"..\\..\\..\\shared\\gone.img\" not found: " +
+                                tmp.file(kept + "/shared/gone.img") + "\n");
+        // ".", ".." and "Rara".
+        const std::string settings = tmp.read(kept + "/start/Quarnel.ini");
+        EXPECT_NE(settings.find("LISTED=3"), std::string::npos) << settings;
+        EXPECT_NE(settings.find("WIDE=30"), std::string::npos) << settings;
+    }
+}
+
+// The settings file INI names is the one the title's settings go to and
+// are read back from, two runs in a row: one whose own name has Polish
+// letters, given in UTF-8 or in code page 1250 (named in UTF-8 on disk),
+// and one in the engine's own form, a full name with its drive or one from
+// the root of the start folder's drive (the start folder's own drive where
+// it stands behind one), which is written where it names.
+TEST(SettingsFileNameTest, TheFileININamesHoldsTheSettings)
+{
+    testsupport::TempDir tmp;
+    std::string engineTmp = tmp.path();
+    std::replace(engineTmp.begin(), engineTmp.end(), '/', '\\');
+    const struct {
+        const char* how;
+        std::string start, ini, file;
+    } cases[] = {
+        {"Polish letters in UTF-8", "plain", "Zapis_g\xC4\x99si.ini", "plain/Zapis_g\xC4\x99si.ini"},
+        {"Polish letters in code page 1250", "plain2", "Zapis_g\xEAsi.ini", "plain2/Zapis_g\xC4\x99si.ini"},
+        {"with its drive, from such a folder", "Старт", "C:" + engineTmp + "\\saves\\Game.ini", "saves/Game.ini"},
+        {"from the root of the drive of such a folder", "Старт2", "\\saves\\Game.ini", "Старт2/saves/Game.ini"},
+    };
+    fs::create_directories(tmp.file("saves"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        fs::create_directories(tmp.file(c.start + "/saves"));
+        testsupport::writeTitle(tmp, {{c.start + "/Quarnel.ini", "[MAIN]\nINI=" + c.ini + "\n"},
+                                      {c.start + "/Rara/application.def", testsupport::oneScene()},
+                                      {c.start + "/Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nN:TOINI=TRUE\n"
+                                                                  "OBJECT=GO\nGO:TYPE=BEHAVIOUR\n"
+                                                                  "GO:CODE={N^INC();GAME^EXIT();}\nOBJECT=S\nS:ONINIT=GO\n"}});
+        for (int round = 0; round < 2; ++round) {
+            const Played run = play(PROGRAM, {"-nogfx"}, tmp.file(c.start), tmp.file("said.txt"));
+            EXPECT_EQ(run.code, 0);
+            EXPECT_EQ(run.said, "");
+        }
+        EXPECT_NE(testsupport::readFile(tmp.file(c.file)).find("N=2"), std::string::npos) << c.file;
+    }
 }
 
 // The program kept in such a folder finds the plug-ins beside it, also

@@ -165,6 +165,40 @@ TEST_F(DrivesTest, AFolderTheEngineCannotNameStandsBehindADriveOfItsOwn)
         EXPECT_EQ(platform::toHostPath(named + "\\RARA"), folder + "/Rara") << c.folder;
     }
 
+    // ".." above such a drive's root leads on into the host folder's
+    // parent, names matched there as anywhere, as from its host path; the
+    // root of a drive mapped as a disk (H:) stays where it is.
+    const std::string games = tmp.file("\xD0\x97\xD0\xB0\xD0\xBC\xD0\xBE\xD0\xBA"); // "Замок"
+    testsupport::makeDirs(games + "/demo/Rara");
+    tmp.write("\xD0\x97\xD0\xB0\xD0\xBC\xD0\xBE\xD0\xBA/shared/Hall.img", "hall");
+    const std::string demo = platform::nameHostFolder(games + "/demo");
+    ASSERT_EQ(demo.size(), 3u) << demo;
+    struct Above {
+        const char* current; // the current directory below the title's drive, or null
+        std::string engine;
+        std::string host;
+    } above[] = {
+        {nullptr, demo + "Rara\\..\\..\\SHARED\\hall.IMG", games + "/shared/Hall.img"},
+        {nullptr, demo + "..\\..\\plain\\Rara", tmp.file("plain/Rara")},
+        {nullptr, demo + "..\\shared\\gone.img", games + "/shared/gone.img"},
+        {"Rara", "..\\..\\shared\\hall.img", games + "/shared/Hall.img"},
+        {"", "\\..\\shared", games + "/shared"},
+        {nullptr, "H:\\..\\RARA", hdd + "/rara"},
+    };
+    for (const Above& a : above) {
+        if (a.current) {
+            ASSERT_TRUE(platform::setCurrentDirectory(demo + a.current)) << a.current;
+        }
+        EXPECT_EQ(platform::toHostPath(a.engine), a.host) << a.engine;
+    }
+    // Gone there, the current directory is named so that it leads back,
+    // not to the folder beside it whose name has as many letters that the
+    // code page lacks.
+    testsupport::makeDirs(tmp.file("\xD0\x97\xD0\xB0\xD0\xBC\xD0\xBA\xD0\xB8/shared")); // "Замки"
+    ASSERT_TRUE(platform::setCurrentDirectory(demo + "..\\SHARED"));
+    const std::string current = platform::getCurrentDirectory();
+    EXPECT_EQ(platform::toHostPath(current + "\\hall.img"), games + "/shared/Hall.img") << current;
+
     for (char letter = 'J'; letter <= 'Z'; ++letter)
         platform::mapDrive(letter, tmp.path(), platform::DriveKind::FixedDisk);
     testsupport::makeDirs(tmp.file("\xCE\x95\xCE\xBB"));

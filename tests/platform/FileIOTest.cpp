@@ -285,6 +285,22 @@ TEST_F(FileIOTest, SearchYieldsDotEntriesThenNamesInOrder)
     EXPECT_EQ(searchAll("T:\\*"), (std::vector<std::string>{"d"}));
 }
 
+// A folder the engine cannot name, behind a drive of its own, is that
+// drive's root, yet lists what a folder named by its path lists, by its
+// drive's name and as the current directory.
+TEST_F(FileIOTest, AFolderBehindADriveOfItsOwnListsWhatAPlainOneLists)
+{
+    const std::vector<std::string> listed{".", "..", "b.txt", "Rara"};
+    for (const std::string folder : {"plain", "\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0"}) { // "Папка"
+        tmp.write(folder + "/b.txt", "");
+        testsupport::makeDirs(tmp.file(folder + "/Rara"));
+        const std::string named = platform::nameHostFolder(tmp.file(folder));
+        EXPECT_EQ(searchAll(named + (named.back() == '\\' ? "" : "\\") + "*.*"), listed) << named;
+        ASSERT_TRUE(platform::setCurrentDirectory(named));
+        EXPECT_EQ(searchAll("*"), listed) << named;
+    }
+}
+
 // Temporary files go to TMPDIR when it names a folder, else to /tmp.
 TEST_F(FileIOTest, TheTemporaryFolderIsTmpdirWhenItIsAFolder)
 {
