@@ -66,7 +66,8 @@ std::unique_ptr<PrintJob> createSystemPrintJob(const PrintDeadline& deadline, co
 // directory.
 std::string hostPrintFolder();
 
-// The file that the last job without a printer left, or "" (tests).
+// The file that the last job without a printer left; "" when it left none
+// (tests).
 std::string lastPrintedFile();
 
 } // namespace platform
