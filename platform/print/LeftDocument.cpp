@@ -109,6 +109,20 @@ void dropTemporary(int fd, const std::string& temporary)
 
 } // namespace
 
+int writeWhole(int fd, const char* bytes, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t wrote = write(fd, bytes + done, size - done);
+        if (wrote > 0)
+            done += size_t(wrote);
+        else if (wrote == 0)
+            return ENOSPC;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 std::string homeFolder()
 {
     const char* home = std::getenv("HOME");
@@ -189,16 +203,7 @@ std::string writeAtFreeName(const std::string& folder, const std::string& stem, 
         *error = errno;
         return std::string();
     }
-    int failure = 0;
-    for (size_t done = 0; done < bytes.size() && !failure;) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote > 0)
-            done += size_t(wrote);
-        else if (wrote == 0)
-            failure = ENOSPC;
-        else if (errno != EINTR)
-            failure = errno;
-    }
+    int failure = writeWhole(fd, bytes.data(), bytes.size());
     if (!failure && fsync(fd) != 0)
         failure = errno;
     std::string name;

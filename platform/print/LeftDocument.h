@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,10 @@
 // title's folder, else a folder of the player's own, each file made whole
 // beside its place and given a name no other file or link holds.
 namespace platform {
+
+// Writes all the bytes to a file open at fd: 0, or the system's error
+// (errno; ENOSPC for a write that took nothing).
+int writeWhole(int fd, const char* bytes, size_t size);
 
 // The player's documents folder as the desktop names it: XDG_DOCUMENTS_DIR
 // in the environment, else its line in "user-dirs.dirs" of

@@ -54,21 +54,6 @@ std::string fileStem(const std::string& name)
     return stem.empty() ? std::string("document") : stem;
 }
 
-// Writes all the bytes; 0, or the system's error (errno).
-int writeAll(int fd, const char* bytes, size_t size)
-{
-    for (size_t done = 0; done < size;) {
-        const ssize_t wrote = write(fd, bytes + done, size - done);
-        if (wrote > 0)
-            done += size_t(wrote);
-        else if (wrote == 0)
-            return ENOSPC;
-        else if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
 // "10 s", "2.5 s".
 std::string seconds(int ms)
 {
@@ -331,7 +316,7 @@ private:
         PdfPrintJob* job = static_cast<PdfPrintJob*>(closure);
         job->document.append(reinterpret_cast<const char*>(data), length);
         if (job->spoolFd >= 0 && !job->spoolError)
-            job->spoolError = writeAll(job->spoolFd, reinterpret_cast<const char*>(data), length);
+            job->spoolError = writeWhole(job->spoolFd, reinterpret_cast<const char*>(data), length);
         return CAIRO_STATUS_SUCCESS;
     }
 
