@@ -8,9 +8,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
+
+// While set, this program's files are on a file system without hard links
+// (FAT): link and linkat fail with EPERM.
+static bool noHardLinks = false;
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    static const auto call =
+        reinterpret_cast<int (*)(int, const char*, int, const char*, int)>(dlsym(RTLD_NEXT, "linkat"));
+    if (noHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return call(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto call = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
+    if (noHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return call(from, to);
+}
 
 namespace {
 
@@ -100,20 +127,24 @@ TEST(LeftDocumentTest, EachFolderIsTriedOnceInItsTurn)
 }
 
 // At the moment the temporary is made: a file given the page's name, which
-// the page then does not take, or a link at the temporary's name, which it
-// is not written through.
+// the page then does not take (also where the file system has no hard
+// links, and the temporary is renamed), or a link at the temporary's name,
+// which it is not written through.
 TEST(LeftDocumentTest, WhatComesAtItsNamesMeanwhileIsNeitherReplacedNorWrittenThrough)
 {
     const struct {
         const char* what;
         const char* madeAt; // in the folder, just before the temporary's open
         bool link;          // to "theirs", outside the folder; else a file of its own
+        bool hardLinks;
         const char* written; // "" when nothing is
         int error;
     } cases[] = {
-        {"a file at the page's name", "DocPrint.pdf", false, "DocPrint-2.pdf", 0},
-        {"a link at the page's name", "DocPrint.pdf", true, "DocPrint-2.pdf", 0},
-        {"a link at the temporary's name", "DocPrint.pdf.tmp", true, "", EEXIST},
+        {"a file at the page's name", "DocPrint.pdf", false, true, "DocPrint-2.pdf", 0},
+        {"a link at the page's name", "DocPrint.pdf", true, true, "DocPrint-2.pdf", 0},
+        {"a file at the page's name, without hard links", "DocPrint.pdf", false, false, "DocPrint-2.pdf", 0},
+        {"a link at the page's name, without hard links", "DocPrint.pdf", true, false, "DocPrint-2.pdf", 0},
+        {"a link at the temporary's name", "DocPrint.pdf.tmp", true, true, "", EEXIST},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +165,9 @@ TEST(LeftDocumentTest, WhatComesAtItsNamesMeanwhileIsNeitherReplacedNorWrittenTh
             return seams::realOpenat(folder, path, flags, mode);
         };
         int error = -1;
+        noHardLinks = !c.hardLinks;
         const std::string written = writeAtFreeName(tmp.file("folder"), "DocPrint", "%PDF whole %%EOF\n", &error);
+        noHardLinks = false;
         seams::onOpenat = nullptr;
         EXPECT_TRUE(reached);
         EXPECT_EQ(error, c.error);
