@@ -88,13 +88,20 @@ std::string candidate(const std::string& folder, const std::string& stem, int n)
     return folder + "/" + stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".pdf";
 }
 
-// The first name from the n-th that holds nothing; 0 when none is free.
-int freeNumber(const std::string& folder, const std::string& stem, int n)
+// The first name from the n-th that holds nothing; 0 with *error set
+// (errno) when none is free or the folder cannot be looked into.
+int freeNumber(const std::string& folder, const std::string& stem, int n, int* error)
 {
     struct stat st;
-    for (; n < 10000; ++n)
-        if (lstat(candidate(folder, stem, n).c_str(), &st) != 0 && errno == ENOENT)
+    for (; n < 10000; ++n) {
+        if (lstat(candidate(folder, stem, n).c_str(), &st) == 0)
+            continue;
+        if (errno == ENOENT)
             return n;
+        *error = errno;
+        return 0;
+    }
+    *error = EEXIST;
     return 0;
 }
 
@@ -192,11 +199,9 @@ std::vector<std::string> leavingFolders(const std::string& first)
 std::string writeAtFreeName(const std::string& folder, const std::string& stem, const std::string& bytes,
                             int* error)
 {
-    int n = freeNumber(folder, stem, 1);
-    if (n == 0) {
-        *error = EEXIST;
+    int n = freeNumber(folder, stem, 1, error);
+    if (n == 0)
         return std::string();
-    }
     const std::string temporary = candidate(folder, stem, n) + ".tmp";
     const int fd = createFresh(temporary, 0644);
     if (fd < 0) {
@@ -215,8 +220,7 @@ std::string writeAtFreeName(const std::string& folder, const std::string& stem, 
             break;
         // Taken meanwhile: the next free one.
         failure = 0;
-        if ((n = freeNumber(folder, stem, n + 1)) == 0)
-            failure = EEXIST;
+        n = freeNumber(folder, stem, n + 1, &failure);
     }
     if (!renamed)
         dropTemporary(fd, temporary);
