@@ -37,7 +37,9 @@ public:
 
 // Where a print job that has no printer to hand its document to leaves it
 // as a PDF file: the title's folder, in engine form (Drives.h), which the
-// engine sets before it prints. Empty: the current directory. Any thread.
+// engine sets before it prints (where it cannot take the document, the
+// player's own folders are tried). Empty: the current directory. Any
+// thread.
 void setPrintFolder(const std::string& engineFolder);
 std::string printFolder();
 

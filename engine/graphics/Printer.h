@@ -27,7 +27,8 @@ struct CPrintBitmap {
 // printer may do that later on a thread of its own (a print server's
 // answer is never waited for on the window's thread): what it prints is a
 // copy. A document that ends without a printer is left as a PDF in the
-// title's folder.
+// title's folder, or where that cannot take it in the player's documents
+// folder or home.
 class CPrinter {
 public:
     CPrinter(CWindow* window, CXRect rect);

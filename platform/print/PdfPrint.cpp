@@ -1,6 +1,7 @@
 // The PDF print job over cairo, handed to CUPS.
 #include "platform/print/PdfPrint.h"
 #include "platform/FileIO.h"
+#include "platform/print/LeftDocument.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -11,11 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -45,31 +44,14 @@ void rememberFile(const std::string& path)
 // The largest picture a page takes, in pixels (the headless sink's limit).
 const int64_t MaxPicturePixels = int64_t(1) << 26;
 
-// A file name of the document's name: no folder separators, never empty.
+// A file name of the document's name: no folder separators, never empty,
+// and short enough for its number, ".pdf" and a temporary's ".tmp".
 std::string fileStem(const std::string& name)
 {
     std::string stem;
-    for (char c : name)
+    for (char c : name.substr(0, 200))
         stem += c == '/' || c == '\\' || c == '\0' ? '_' : c;
     return stem.empty() ? std::string("document") : stem;
-}
-
-// A host folder; the current directory for none.
-std::filesystem::path hostFolder(const std::string& host)
-{
-    std::error_code failed;
-    return host.empty() ? std::filesystem::current_path(failed) : std::filesystem::path(host);
-}
-
-// "<stem>.pdf" in the folder, or "<stem>-N.pdf" for the first N from 2
-// whose name is free.
-std::filesystem::path freeName(const std::filesystem::path& folder, const std::string& stem)
-{
-    std::error_code failed;
-    std::filesystem::path path = folder / (stem + ".pdf");
-    for (int n = 2; std::filesystem::exists(path, failed) && n < 10000; ++n)
-        path = folder / (stem + "-" + std::to_string(n) + ".pdf");
-    return path;
 }
 
 // "10 s", "2.5 s".
@@ -178,7 +160,7 @@ class PdfPrintJob : public PrintJob {
 public:
     // A page of `paper` pixels at dotsPerInch, portrait, whose pictures
     // keep `margins` pixels from its edges on each side.
-    PdfPrintJob(Size paper, Size margins, int dotsPerInch, std::filesystem::path folder)
+    PdfPrintJob(Size paper, Size margins, int dotsPerInch, std::string folder)
         : paper(paper), margins(margins), dpi(dotsPerInch > 0 ? dotsPerInch : int(PRINT_DOTS_PER_INCH)),
           folder(std::move(folder))
     {
@@ -225,28 +207,24 @@ public:
         if (pdf || paper.width <= 0 || paper.height <= 0)
             return false;
         documentName = name;
-        std::string file;
+        document.clear();
+        spoolError = 0;
         if (server) {
-            std::string pattern = temporaryFolder() + "/quarnel-print-XXXXXX.pdf";
-            const int fd = mkstemps(&pattern[0], 4);
-            if (fd < 0)
-                return false;
-            close(fd);
-            file = pattern;
-        } else {
-            file = freeName(folder, fileStem(name)).string();
+            // libcups takes the document from a file, written as it is made.
+            spoolPath = temporaryFolder() + "/quarnel-print-XXXXXX.pdf";
+            spoolFd = mkstemps(&spoolPath[0], 4);
+            if (spoolFd < 0)
+                spoolError = errno;
         }
-        pdf = cairo_pdf_surface_create(file.c_str(), points(paper.width), points(paper.height));
+        pdf = cairo_pdf_surface_create_for_stream(gather, this, points(paper.width), points(paper.height));
         if (cairo_surface_status(pdf) != CAIRO_STATUS_SUCCESS) {
             cairo_surface_destroy(pdf);
             pdf = nullptr;
-            if (server)
-                std::remove(file.c_str());
+            dropSpool();
             return false;
         }
         cairo_pdf_surface_set_metadata(pdf, CAIRO_PDF_METADATA_TITLE, name.c_str());
         context = cairo_create(pdf);
-        path = file;
         return true;
     }
 
@@ -311,39 +289,69 @@ public:
         cairo_destroy(context);
         context = nullptr;
         cairo_surface_finish(pdf);
-        const bool written = cairo_surface_status(pdf) == CAIRO_STATUS_SUCCESS;
+        const cairo_status_t made = cairo_surface_status(pdf);
         cairo_surface_destroy(pdf);
         pdf = nullptr;
-        if (!written) {
-            std::remove(path.c_str());
+        if (spoolFd >= 0 && close(spoolFd) != 0 && !spoolError)
+            spoolError = errno;
+        spoolFd = -1;
+        if (made != CAIRO_STATUS_SUCCESS) {
+            std::fprintf(stderr, "Quarnel: the document could not be made: %s\n", cairo_status_to_string(made));
+            dropSpool();
+            document.clear();
             return false;
         }
-        deliver();
-        return true;
+        const bool delivered = deliver();
+        document.clear();
+        return delivered;
     }
 
 private:
     double points(int pixels) const { return pixels * 72.0 / dpi; }
 
-    // To the printer, or into the folder when there is none or it does not
-    // take the document.
-    void deliver()
+    // cairo's output: gathered, so that it can be left whole where it can
+    // be, and written to the print server's file as it comes.
+    static cairo_status_t gather(void* closure, const unsigned char* data, unsigned int length)
     {
-        if (!server) {
-            keep(path);
-            return;
+        PdfPrintJob* job = static_cast<PdfPrintJob*>(closure);
+        job->document.append(reinterpret_cast<const char*>(data), length);
+        if (job->spoolFd >= 0 && !job->spoolError)
+            job->spoolError = writeWhole(job->spoolFd, reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    void dropSpool()
+    {
+        if (spoolFd >= 0)
+            close(spoolFd);
+        spoolFd = -1;
+        if (!spoolPath.empty())
+            unlink(spoolPath.c_str());
+        spoolPath.clear();
+    }
+
+    // To the printer, or into a folder when there is none or it does not
+    // take the document; false when it is lost.
+    bool deliver()
+    {
+        if (!server)
+            return leave();
+        if (spoolError) {
+            dropSpool();
+            note = "the printer " + printer + " was not given the document: it cannot be written to " +
+                   temporaryFolder() + " (" + fileErrorText(spoolError) + ")";
+            return leave();
         }
         cups_option_t* options = nullptr;
         int count = 0;
         if (!media.empty())
             count = cupsAddOption("media", media.c_str(), count, &options);
-        const int id = cupsPrintFile2(server->get(), printer.c_str(), path.c_str(), documentName.c_str(), count,
+        const int id = cupsPrintFile2(server->get(), printer.c_str(), spoolPath.c_str(), documentName.c_str(), count,
                                       options);
         cupsFreeOptions(count, options);
-        if (id > 0) {
-            std::remove(path.c_str());
-            return;
-        }
+        dropSpool();
+        if (id > 0)
+            return true;
         if (server->deadline.stopped())
             note = "the program ended before the printer " + printer + " took the document";
         else if (server->deadline.passed())
@@ -351,29 +359,25 @@ private:
                    seconds(server->deadline.limitMs);
         else
             note = "the printer " + printer + " refused the document: " + cupsLastErrorString();
-        std::error_code failed;
-        const std::filesystem::path kept = freeName(folder, fileStem(documentName));
-        std::filesystem::copy_file(path, kept, failed);
-        std::remove(path.c_str());
-        if (!failed)
-            keep(kept.string());
-        else
-            std::fprintf(stderr, "Quarnel: %s, and the document could not be written to %s\n", note.c_str(),
-                         kept.string().c_str());
+        return leave();
     }
 
-    void keep(const std::string& file)
+    // Leaves the document in the print folder, else in one of the
+    // player's own, and says why and where, or why it is lost.
+    bool leave()
     {
-        rememberFile(file);
-        if (!note.empty())
-            std::fprintf(stderr, "Quarnel: %s\n", note.c_str());
-        std::fprintf(stderr, "Quarnel: no printer took the document; it was written to %s\n", file.c_str());
+        const LeftDocument left = leaveDocument(document, leavingFolders(folder), fileStem(documentName));
+        rememberFile(left.path);
+        std::string lines = note.empty() ? std::string() : "Quarnel: " + note + "\n";
+        lines += "Quarnel: " + leftDocumentLine(left) + "\n";
+        std::fputs(lines.c_str(), stderr);
+        return !left.path.empty();
     }
 
     Size paper;
     Size margins;
     int dpi;
-    std::filesystem::path folder;
+    std::string folder; // a host path; the current directory when empty
     std::unique_ptr<ServerConnection> server;
     std::string printer;
     std::string media;
@@ -381,7 +385,10 @@ private:
     bool landscape = false;
     bool inPage = false;
     std::string documentName;
-    std::string path;
+    std::string document; // its bytes, as cairo makes them
+    std::string spoolPath; // the print server's file
+    int spoolFd = -1;
+    int spoolError = 0; // errno of its making or of a write to it
     cairo_surface_t* pdf = nullptr;
     cairo_t* context = nullptr;
 };
@@ -469,7 +476,7 @@ Lookup findPrinter(ServerConnection& server, int dpi, Printer* printer)
 
 std::unique_ptr<PrintJob> createPdfPrintJob(Size portrait, int dotsPerInch)
 {
-    return std::unique_ptr<PrintJob>(new PdfPrintJob(portrait, Size{0, 0}, dotsPerInch, hostFolder(hostPrintFolder())));
+    return std::unique_ptr<PrintJob>(new PdfPrintJob(portrait, Size{0, 0}, dotsPerInch, hostPrintFolder()));
 }
 
 std::unique_ptr<PrintJob> createSystemPrintJob(const PrintDeadline& deadline, const std::string& folder)
@@ -477,7 +484,7 @@ std::unique_ptr<PrintJob> createSystemPrintJob(const PrintDeadline& deadline, co
     std::unique_ptr<ServerConnection> server(new ServerConnection(deadline));
     Printer printer;
     const Lookup found = findPrinter(*server, PRINT_DOTS_PER_INCH, &printer);
-    std::filesystem::path where = hostFolder(folder);
+    std::string where = folder;
     if (found == Lookup::FOUND) {
         std::unique_ptr<PdfPrintJob> job(
             new PdfPrintJob(printer.paper, printer.margins, PRINT_DOTS_PER_INCH, std::move(where)));

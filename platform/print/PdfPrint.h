@@ -43,8 +43,10 @@ struct PrintDeadline {
 // dotsPerInch; setLandscape turns it), each picture scaled onto its page as
 // asked. The document is left in the print folder as it is when the job is
 // made (printFolder()) as "<document name>.pdf" ("<name>-2.pdf" and so on
-// when that name is taken), and standard error tells where. A job that goes
-// with its document open ends it first. Null when built without cairo.
+// when that name is taken), else in a folder of the player's own
+// (leaveDocument, LeftDocument.h), and standard error tells where, or why
+// it is lost; endDocument answers false then. A job that goes with its
+// document open ends it first. Null when built without cairo.
 std::unique_ptr<PrintJob> createPdfPrintJob(Size portrait, int dotsPerInch);
 
 // A job for the system's default printer (CUPS) at PRINT_DOTS_PER_INCH,
@@ -55,8 +57,10 @@ std::unique_ptr<PrintJob> createPdfPrintJob(Size portrait, int dotsPerInch);
 // the print server's answers are waited for no longer (give or take the
 // second libcups waits at most before it asks again). A document that no
 // printer took - there is none, it refused the document, or the server did
-// not answer in time - is left as a PDF in `folder`, a host path (the
-// current directory when empty), and standard error says why and where;
+// not answer in time, or the file it takes the document from could not be
+// written - is left as a PDF in `folder`, a host path (the current
+// directory when empty), else in a folder of the player's own, and
+// standard error says why and where, or why it is lost;
 // its page is A4 unless the printer's paper was known. The job reads
 // nothing that the engine shares, so that it may run on any thread. Null
 // when built without cairo.
@@ -66,7 +70,8 @@ std::unique_ptr<PrintJob> createSystemPrintJob(const PrintDeadline& deadline, co
 // directory.
 std::string hostPrintFolder();
 
-// The file that the last job without a printer left, or "" (tests).
+// The file that the last job without a printer left; "" when it left none
+// (tests).
 std::string lastPrintedFile();
 
 } // namespace platform

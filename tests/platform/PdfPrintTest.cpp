@@ -4,6 +4,7 @@
 // printer. Read back with poppler's tools.
 #include "platform/Drives.h"
 #include "platform/print/PdfPrint.h"
+#include "support/ChildProgram.h"
 #include "support/PdfPages.h"
 #include "support/TestSupport.h"
 
@@ -122,10 +123,36 @@ TEST_F(PdfPrintTest, NamesEachDocumentAfterItselfWithoutReplacingOne)
         EXPECT_EQ(info.pages, 1) << name;
         EXPECT_NEAR(info.width, 288, 0.01) << name; // 200 pixels at 50 dpi, landscape
     }
-    // A folder that cannot be written: no document.
-    setPrintFolder(toEnginePath(folder.file("missing/deeper")));
-    std::unique_ptr<PrintJob> job = createPdfPrintJob(Size{100, 200}, 50);
-    EXPECT_FALSE(job->startDocument("Lost"));
+    // A folder that cannot be written: the document goes to the player's
+    // home, and is lost where that cannot take it either; each time the
+    // line says why, and where it went.
+    const std::string missing = folder.file("missing/deeper");
+    setPrintFolder(toEnginePath(missing));
+    const struct {
+        std::string home, told, left;
+    } cases[] = {
+        {folder.file("home"),
+         missing + " cannot take it (No such file or directory), so it was written to " + folder.file("home/Lost.pdf"),
+         folder.file("home/Lost.pdf")},
+        {folder.file("gone"),
+         missing + " cannot take it (No such file or directory), nor can " + folder.file("gone") +
+             " (No such file or directory)",
+         ""},
+    };
+    folder.write("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Missing\"\n");
+    for (const auto& c : cases) {
+        testsupport::ChildEnvironment environment({{"HOME", c.home}, {"XDG_CONFIG_HOME", ""}, {"XDG_DOCUMENTS_DIR", ""}});
+        std::unique_ptr<PrintJob> job = createPdfPrintJob(Size{100, 200}, 50);
+        ASSERT_TRUE(job->startDocument("Lost"));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(job->endDocument(), !c.left.empty());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Quarnel: no printer took the document" + std::string(c.left.empty() ? ", and it is lost: " : "; ") +
+                      c.told + "\n");
+        EXPECT_EQ(lastPrintedFile(), c.left);
+    }
+    testsupport::PdfInfo info;
+    EXPECT_TRUE(testsupport::readPdfInfo(folder.file("home/Lost.pdf"), &info));
 }
 
 TEST_F(PdfPrintTest, WithoutAPrinterTheSystemJobWritesAnA4Document)

@@ -257,3 +257,31 @@ TEST_F(PrintSpoolerTest, TheDocumentBeingPrintedCountsTowardTheBound)
 }
 
 } // namespace
+
+// A print server's file that cannot be written (here a file-size limit,
+// which the folders meet too): the printer is not given a cut document,
+// and the line says why, then that the page is lost and why.
+TEST_F(PrintSpoolerTest, ADocumentThatCannotBeWrittenForThePrinterIsNotHandedToIt)
+{
+    ASSERT_NE(server, nullptr);
+    testsupport::TempDir temporary;
+    testsupport::ChildEnvironment environment({{"TMPDIR", temporary.path()}, {"XDG_DOCUMENTS_DIR", ""}});
+    testing::internal::CaptureStderr();
+    std::thread([&] {
+        std::unique_ptr<PrintJob> job = createSystemPrintJob(PrintDeadline::after(30000), folder.file("title"));
+        ASSERT_NE(job, nullptr);
+        // Below the page's bytes, above the lines said (which go to a file
+        // here).
+        testsupport::FileSizeLimit limit(1024);
+        document("Grey")(*job);
+    }).join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Quarnel: the printer Quarnel was not given the document: it cannot be written to " + temporary.path() +
+                  " (File too large)\n"
+                  "Quarnel: no printer took the document, and it is lost: " +
+                  folder.file("title") + " cannot take it (File too large), nor can " + folder.path() +
+                  " (File too large)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("title")));
+    EXPECT_TRUE(server->jobs().empty());
+}

@@ -1,0 +1,341 @@
+// A title played headless that prints its screen: no printer takes the
+// page, so the program leaves it as a PDF in the title's folder, or where
+// that cannot take it (a file-size limit, a full disk, a read-only
+// install, a folder of another user) in the player's documents folder or
+// home, and says why and where; where no folder takes it, it says the page
+// is lost and why. A page is only ever left whole, never over a file or
+// through a link that stands at its name or at its temporary's.
+#include "objects/ImageFiles.h"
+#include "support/ChildProgram.h"
+#include "support/PdfPages.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sched.h>
+#include <set>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Less than the page takes, more than anything else the program writes.
+const unsigned long ROOM = 16384;
+const uid_t NOBODY = 65534;
+
+std::string replaced(std::string text, const std::string& what, const std::string& with)
+{
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// Every file and link below a folder, by its path from there, but the
+// title's settings file and its lock, which the program writes as it ends;
+// none when the folder is not there.
+std::set<std::string> entriesBelow(const std::string& folder)
+{
+    std::set<std::string> names;
+    std::error_code failed;
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, failed);
+         !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed)) {
+        const std::string name = entry->path().lexically_relative(folder).string();
+        if ((!entry->is_directory() || entry->is_symlink()) && name != "Quarnel.ini" && name != "Quarnel.ini.lock")
+            names.insert(name);
+    }
+    return names;
+}
+
+// Whether this process may mount file systems of its own, unseen by any
+// other process: it is then in a mount namespace of its own.
+bool ownMounts()
+{
+    static const int made = geteuid() == 0 && unshare(CLONE_NEWNS) == 0 &&
+                            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    return made;
+}
+
+class PrintWithoutPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Another user reaches the title and the home through it.
+        chmod(tmp.path().c_str(), 0755);
+        std::filesystem::create_directories(title);
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            umount2(title.c_str(), MNT_DETACH);
+    }
+
+    // The title, which prints its screen (a picture of noise, so that its
+    // page is larger than ROOM) and ends.
+    void writeTitle()
+    {
+        testsupport::writeTitle(
+            tmp, {{"title/Rara/application.def", testsupport::oneScene()},
+                  {"title/Rara/S/S.cnv", "OBJECT=SCREEN\nSCREEN:TYPE=IMAGE\nSCREEN:FILENAME=noise.img\n"
+                                         "SCREEN:TOCANVAS=TRUE\nSCREEN:VISIBLE=TRUE\n"
+                                         "OBJECT=T\nT:TYPE=TIMER\nT:ELAPSE=20\nT:TICKS=1\nT:ENABLED=TRUE\n"
+                                         "T:ONTICK={GAME^PRINT();GAME^EXIT();}\n"}});
+        ASSERT_TRUE(imagetest::writeImage(title + "/Rara/S/noise.img", 200, 150, [](int x, int y) {
+            uint32_t n = uint32_t(x * 7919 + y * 104729) * 2654435761u;
+            return uint16_t(n >> 16);
+        }));
+    }
+    // The title's folder as a small file system of its own with `room`
+    // bytes left once the title is in it; read-only after all when asked.
+    // False where no file system can be mounted here.
+    bool mountTitle(unsigned long room, bool readOnly)
+    {
+        if (!ownMounts() || mount("tmpfs", title.c_str(), "tmpfs", 0, "size=2m,mode=0755") != 0)
+            return false;
+        mounted = true;
+        writeTitle();
+        struct statvfs fs;
+        if (statvfs(title.c_str(), &fs) != 0)
+            return false;
+        const unsigned long left = fs.f_bavail * fs.f_bsize;
+        if (left > room)
+            tmp.write("title/filler", std::string(left - room, 'f'));
+        return !readOnly || mount(nullptr, title.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+    // Runs the title to its end: as another user (`as`, unless 0), under a
+    // file-size limit (`limit`, unless 0), with the environment given. Its
+    // whole output.
+    std::string play(const std::vector<std::pair<std::string, std::string>>& environment, uid_t as = 0,
+                     unsigned long limit = 0)
+    {
+        std::vector<std::string> arguments{"-nogfx", "-frames", "300"};
+        std::string program = QUARNEL_HOST_PROGRAM;
+        if (as) {
+            const std::string id = std::to_string(as);
+            arguments.insert(arguments.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program});
+            program = "/usr/bin/setpriv";
+        }
+        std::unique_ptr<testsupport::ChildProgram> host;
+        {
+            testsupport::ChildEnvironment values(environment);
+            std::unique_ptr<testsupport::FileSizeLimit> limited;
+            if (limit)
+                limited = std::make_unique<testsupport::FileSizeLimit>(limit);
+            host = std::make_unique<testsupport::ChildProgram>(program, arguments, title, tmp.file("output.txt"));
+        }
+        EXPECT_EQ(host->wait(testsupport::PATIENCE_MS), 0) << tmp.read("output.txt");
+        return tmp.read("output.txt");
+    }
+    // The page at a path: a whole PDF of one page.
+    void expectWholePage(const std::string& path)
+    {
+        const std::string bytes = testsupport::readFile(path);
+        ASSERT_GT(bytes.size(), ROOM) << path;
+        EXPECT_EQ(bytes.substr(bytes.size() - 6), "%%EOF\n") << path;
+        testsupport::PdfInfo info;
+        if (testsupport::havePdfTools()) {
+            ASSERT_TRUE(testsupport::readPdfInfo(path, &info)) << path;
+            EXPECT_EQ(info.pages, 1) << path;
+        }
+    }
+
+    testsupport::TempDir tmp;
+    const std::string title = tmp.file("title");
+    const std::string home = tmp.file("home");
+    bool mounted = false;
+};
+
+TEST_F(PrintWithoutPrinterTest, ThePageGoesWhereItCanBeWrittenAndTheLineSaysWhere)
+{
+    enum class Title { WRITABLE, LIMITED, FULL, FULL_STAND_IN, READ_ONLY, NOT_THEIRS };
+    // Where the player's documents folder is named: nowhere, in the
+    // environment (tmp/documents), or in the desktop's user-dirs.dirs
+    // ("$HOME/Docs").
+    enum class Documents { NONE, ENVIRONMENT, USER_DIRS };
+    const struct {
+        const char* what;
+        Title folder;
+        Documents documents;
+        bool homeTheirs; // the home folder belongs to whoever plays
+        // The whole output ("%T": the title's folder, "%H": the home, "%D":
+        // the documents folder; the settings file is written there too as
+        // the title ends) and where the page is ("" for nowhere).
+        std::string told, page;
+    } cases[] = {
+        {"a title's folder that takes it", Title::WRITABLE, Documents::ENVIRONMENT, true,
+         "Quarnel: no printer took the document; it was written to %T/DocPrint.pdf\n", "%T/DocPrint.pdf"},
+        {"a file-size limit, which every folder meets", Title::LIMITED, Documents::ENVIRONMENT, true,
+         "Quarnel: no printer took the document, and it is lost: %T cannot take it (File too large), nor can %D "
+         "(File too large), nor can %H (File too large)\n",
+         ""},
+        {"a full disk", Title::FULL, Documents::NONE, true,
+         "Quarnel: no printer took the document; %T cannot take it (No space left on device), so it was written to "
+         "%H/DocPrint.pdf\n",
+         "%H/DocPrint.pdf"},
+        {"a full disk's stand-in", Title::FULL_STAND_IN, Documents::ENVIRONMENT, true,
+         "Quarnel: no printer took the document; %T cannot take it (No space left on device), so it was written to "
+         "%D/DocPrint.pdf\n",
+         "%D/DocPrint.pdf"},
+        {"a read-only install", Title::READ_ONLY, Documents::USER_DIRS, true,
+         "Quarnel: no printer took the document; %T cannot take it (Read-only file system), so it was written to "
+         "%D/DocPrint.pdf\n"
+         "Quarnel: settings file \"Quarnel.ini\" cannot be written (Read-only file system): %T/Quarnel.ini\n",
+         "%D/DocPrint.pdf"},
+        {"a folder of another user", Title::NOT_THEIRS, Documents::USER_DIRS, true,
+         "Quarnel: no printer took the document; %T cannot take it (Permission denied), so it was written to "
+         "%D/DocPrint.pdf\n"
+         "Quarnel: settings file \"Quarnel.ini\" cannot be written (Permission denied): %T/Quarnel.ini\n",
+         "%D/DocPrint.pdf"},
+        {"a folder of another user, and a home that is not theirs either", Title::NOT_THEIRS, Documents::NONE, false,
+         "Quarnel: no printer took the document, and it is lost: %T cannot take it (Permission denied), nor can %H "
+         "(Permission denied)\n"
+         "Quarnel: settings file \"Quarnel.ini\" cannot be written (Permission denied): %T/Quarnel.ini\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(tmp.file("documents"));
+        std::filesystem::remove_all(home);
+        std::filesystem::remove(tmp.file("output.txt"));
+        std::filesystem::create_directories(home);
+        if (mounted) {
+            umount2(title.c_str(), MNT_DETACH);
+            mounted = false;
+        }
+        std::filesystem::remove_all(title);
+        std::filesystem::create_directories(title);
+
+        std::vector<std::pair<std::string, std::string>> environment{
+            {"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"XDG_DOCUMENTS_DIR", ""}};
+        std::string documents;
+        if (c.documents == Documents::ENVIRONMENT) {
+            documents = tmp.file("documents");
+            environment.push_back({"XDG_DOCUMENTS_DIR", documents});
+        } else if (c.documents == Documents::USER_DIRS) {
+            documents = home + "/Docs";
+            tmp.write("home/.config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                     "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+        }
+        if (!documents.empty())
+            std::filesystem::create_directories(documents);
+
+        uid_t as = 0;
+        unsigned long limit = 0;
+        if (c.folder == Title::FULL || c.folder == Title::READ_ONLY) {
+            if (!mountTitle(ROOM, c.folder == Title::READ_ONLY)) {
+                std::cout << "No file system can be mounted here: \"" << c.what << "\" is not tried.\n";
+                continue;
+            }
+        } else {
+            writeTitle();
+        }
+        if (c.folder == Title::LIMITED)
+            limit = ROOM;
+        if (c.folder == Title::FULL_STAND_IN) {
+            environment.push_back({"LD_PRELOAD", QUARNEL_FULL_DISK});
+            environment.push_back({"QUARNEL_TEST_FULL_FOLDER", title});
+            environment.push_back({"QUARNEL_TEST_FULL_FREE", std::to_string(ROOM)});
+            // The checked build's runtime then comes after the stand-in.
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            environment.push_back(
+                {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0"});
+        }
+        if (c.folder == Title::NOT_THEIRS) {
+            // Root may write into any folder: the title is played by
+            // another user, whose home is theirs as asked.
+            if (geteuid() == 0) {
+                as = NOBODY;
+                if (c.homeTheirs) {
+                    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+                        ASSERT_EQ(lchown(entry.path().c_str(), NOBODY, NOBODY), 0);
+                }
+                ASSERT_EQ(chown(home.c_str(), c.homeTheirs ? NOBODY : 0, c.homeTheirs ? NOBODY : 0), 0);
+            } else {
+                chmod(title.c_str(), 0555);
+                if (!c.homeTheirs)
+                    chmod(home.c_str(), 0555);
+            }
+        }
+        const std::set<std::string> before = entriesBelow(title), homeBefore = entriesBelow(home),
+                                    documentsBefore = entriesBelow(documents);
+
+        const std::string told = play(environment, as, limit);
+
+        auto named = [&](const std::string& text) {
+            return replaced(replaced(replaced(text, "%T", title), "%H", home), "%D", documents);
+        };
+        EXPECT_EQ(told, named(c.told));
+        // The page where it was said to be, whole, and nothing else new
+        // anywhere: no cut page, no temporary.
+        const std::string page = named(c.page);
+        if (!page.empty())
+            expectWholePage(page);
+        for (const auto& folder : {std::make_pair(title, before), std::make_pair(home, homeBefore),
+                                   std::make_pair(documents, documentsBefore)}) {
+            if (folder.first.empty())
+                continue;
+            std::set<std::string> expected = folder.second;
+            if (!page.empty() && page.compare(0, folder.first.size() + 1, folder.first + "/") == 0)
+                expected.insert(page.substr(folder.first.size() + 1));
+            EXPECT_EQ(entriesBelow(folder.first), expected) << folder.first;
+        }
+        chmod(title.c_str(), 0755);
+        chmod(home.c_str(), 0755);
+    }
+}
+
+// A link at the page's name, or at its temporary's, that the player (or
+// anyone who could write in the folder) left there: the page is never
+// written through it, the file it names keeps its bytes, and the page goes
+// to the next free name - a link that names nothing holds its name too.
+TEST_F(PrintWithoutPrinterTest, ALinkAtThePagesNameOrAtItsTemporarysIsNeverWrittenThrough)
+{
+    const struct {
+        const char* what;
+        const char* linkAt;
+        bool targetThere;
+        const char* page;
+    } cases[] = {
+        {"a link at the page's name", "DocPrint.pdf", true, "DocPrint-2.pdf"},
+        {"a link at the page's name that names nothing", "DocPrint.pdf", false, "DocPrint-2.pdf"},
+        {"a link at the temporary's name", "DocPrint.pdf.tmp", true, "DocPrint.pdf"},
+    };
+    writeTitle();
+    const std::string target = tmp.file("mine.pdf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"DocPrint.pdf", "DocPrint-2.pdf", "DocPrint.pdf.tmp"})
+            std::filesystem::remove(title + "/" + std::string(name));
+        std::filesystem::remove(target);
+        std::filesystem::remove(tmp.file("output.txt"));
+        if (c.targetThere)
+            tmp.write("mine.pdf", "the player's own bytes");
+        const std::string link = title + "/" + c.linkAt;
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        const std::set<std::string> before = entriesBelow(title);
+
+        EXPECT_EQ(play({{"HOME", home}, {"XDG_DOCUMENTS_DIR", ""}}),
+                  "Quarnel: no printer took the document; it was written to " + title + "/" + c.page + "\n");
+        expectWholePage(title + "/" + c.page);
+        if (c.targetThere)
+            EXPECT_EQ(tmp.read("mine.pdf"), "the player's own bytes");
+        else
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+        // The link at the page's name stays; the one at the temporary's
+        // is gone with it.
+        std::set<std::string> expected = before;
+        expected.insert(c.page);
+        if (std::string(c.linkAt) == "DocPrint.pdf")
+            EXPECT_EQ(std::filesystem::read_symlink(link), target);
+        else
+            expected.erase(c.linkAt);
+        EXPECT_EQ(entriesBelow(title), expected);
+    }
+}
+
+} // namespace
