@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <csignal>
 #include <arpa/inet.h>
@@ -219,6 +220,9 @@ bool useCommaDecimalLocale()
         if (!mkdtemp(templ))
             return false;
         dir = templ;
+        // The compiled locale is this test program's own: it goes when the
+        // program ends.
+        std::atexit([] { std::filesystem::remove_all(dir); });
         std::string cmd = "localedef -i pl_PL -f UTF-8 " + dir + "/pl_PL.UTF-8 >/dev/null 2>&1";
         if (testsupport::shell(cmd) != 0)
             return false;
