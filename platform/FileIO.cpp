@@ -393,6 +393,20 @@ int createFresh(const std::string& hostPath, unsigned permissions)
     return open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(permissions));
 }
 
+int writeWhole(int fd, const char* bytes, size_t size)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t wrote = write(fd, bytes + done, size - done);
+        if (wrote > 0)
+            done += size_t(wrote);
+        else if (wrote == 0)
+            return ENOSPC;
+        else if (errno != EINTR)
+            return errno;
+    }
+    return 0;
+}
+
 std::string replacementName(const std::string& hostPath)
 {
     static const char suffix[] = ".tmp";
@@ -452,19 +466,10 @@ bool copyHostFile(const std::string& from, const std::string& to, int* writeErro
             ok = n == 0;
             break;
         }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                failure = w < 0 ? errno : ENOSPC;
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
+        if ((failure = writeWhole(out, buffer, size_t(n))) != 0) {
+            ok = false;
             break;
+        }
     }
     close(in);
     if (close(out) != 0 && ok) {

@@ -41,6 +41,10 @@ const char* fileErrorText(int error);
 // errno set.
 int createFresh(const std::string& hostPath, unsigned permissions);
 
+// Writes all the bytes to a file open at fd: 0, or the system's error
+// (errno; ENOSPC for a write that took nothing).
+int writeWhole(int fd, const char* bytes, size_t size);
+
 // Copies a file's bytes to another file, replacing it when it exists, as
 // the Windows CopyFile does. False when the source cannot be read, the
 // target cannot be written, either is not a plain file (as openFile), or

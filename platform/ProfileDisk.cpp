@@ -1,4 +1,5 @@
 #include "platform/ProfileDisk.h"
+#include "platform/FileIO.h"
 
 #include <algorithm>
 #include <atomic>
@@ -404,16 +405,8 @@ bool NewVersion::write(const std::string& bytes)
     struct rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes.size() > limit.rlim_cur)
         return fail(EFBIG);
-    for (size_t written = 0; written < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n > 0)
-            written += size_t(n);
-        else if (n == 0)
-            return fail(ENOSPC);
-        else if (errno != EINTR)
-            return fail(errno);
-    }
-    return true;
+    const int failure = writeWhole(fd, bytes.data(), bytes.size());
+    return failure ? fail(failure) : true;
 }
 
 bool NewVersion::commit(Stamp& stamp)

@@ -116,20 +116,6 @@ void dropTemporary(int fd, const std::string& temporary)
 
 } // namespace
 
-int writeWhole(int fd, const char* bytes, size_t size)
-{
-    for (size_t done = 0; done < size;) {
-        const ssize_t wrote = write(fd, bytes + done, size - done);
-        if (wrote > 0)
-            done += size_t(wrote);
-        else if (wrote == 0)
-            return ENOSPC;
-        else if (errno != EINTR)
-            return errno;
-    }
-    return 0;
-}
-
 std::string homeFolder()
 {
     const char* home = std::getenv("HOME");

@@ -8,10 +8,6 @@
 // beside its place and given a name no other file or link holds.
 namespace platform {
 
-// Writes all the bytes to a file open at fd: 0, or the system's error
-// (errno; ENOSPC for a write that took nothing).
-int writeWhole(int fd, const char* bytes, size_t size);
-
 // The player's documents folder as the desktop names it: XDG_DOCUMENTS_DIR
 // in the environment, else its line in "user-dirs.dirs" of
 // XDG_CONFIG_HOME (~/.config when unset), "$HOME" expanded. "" when
