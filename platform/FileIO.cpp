@@ -5,6 +5,7 @@
 #include "platform/Profile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -158,7 +160,6 @@ struct Mode {
     char kind = 0; // 'r', 'w' or 'a'
     bool update = false;
     bool binary = false;
-    bool fresh = false; // 'x': made anew by createFresh
 };
 
 bool parseMode(const char* text, Mode& m)
@@ -173,8 +174,6 @@ bool parseMode(const char* text, Mode& m)
             m.binary = true;
         else if (*p == 't')
             m.binary = false;
-        else if (*p == 'x')
-            m.fresh = true;
     }
     return true;
 }
@@ -312,14 +311,10 @@ bool wildcardFits(const char* p, const char* s)
 
 namespace {
 
-// Opens a host path with a parsed mode, as openFile describes.
-FILE* openHost(const std::string& host, const Mode& m)
+// A stream over a descriptor open in a parsed mode, which it takes; null
+// with the descriptor closed when none can be made.
+FILE* streamOver(int fd, const Mode& m)
 {
-    int flags = m.kind == 'r' ? (m.update ? O_RDWR : O_RDONLY)
-                              : (m.update ? O_RDWR : O_WRONLY) | O_CREAT | (m.kind == 'w' ? O_TRUNC : O_APPEND);
-    int fd = m.fresh && m.kind == 'w' ? createFresh(host, 0644) : openPlain(host, flags, 0644);
-    if (fd < 0)
-        return nullptr;
     std::string cmode(1, m.kind);
     if (m.update)
         cmode += '+';
@@ -340,6 +335,15 @@ FILE* openHost(const std::string& host, const Mode& m)
     // own; the text file buffers its raw reads itself.
     setvbuf(f, nullptr, _IONBF, 0);
     return f;
+}
+
+// Opens a host path with a parsed mode, as openFile describes.
+FILE* openHost(const std::string& host, const Mode& m)
+{
+    int flags = m.kind == 'r' ? (m.update ? O_RDWR : O_RDONLY)
+                              : (m.update ? O_RDWR : O_WRONLY) | O_CREAT | (m.kind == 'w' ? O_TRUNC : O_APPEND);
+    int fd = openPlain(host, flags, 0644);
+    return fd < 0 ? nullptr : streamOver(fd, m);
 }
 
 // The mode and the host path of a file to open; false, with errno set,
@@ -367,30 +371,208 @@ FILE* openFile(const std::string& enginePath, const char* modeText)
 }
 
 FILE* openReplacement(const std::string& targetEnginePath, const char* modeText, std::string* targetHost,
-                      std::string* temporaryHost)
+                      Temporary* temporary)
 {
     Mode m;
     std::string host;
     if (!toOpen(targetEnginePath, modeText, m, host))
         return nullptr;
-    m.fresh = true;
-    const std::string temporary = replacementName(host);
-    FILE* f = openHost(temporary, m);
-    if (f) {
-        if (targetHost)
-            *targetHost = host;
-        if (temporaryHost)
-            *temporaryHost = temporary;
+    if (m.kind == 'r') {
+        errno = EINVAL;
+        return nullptr;
     }
+    const int made = makeTemporary(host, 0644, temporary);
+    if (made) {
+        errno = made;
+        return nullptr;
+    }
+    // The stream has a descriptor of its own: closing it leaves the
+    // temporary, which an unnamed one would not outlive.
+    const int own = fcntl(temporary->fd, F_DUPFD_CLOEXEC, 0);
+    FILE* f = own < 0 ? nullptr : streamOver(own, m);
+    if (!f) {
+        const int error = errno;
+        dropTemporary(*temporary);
+        errno = error;
+        return nullptr;
+    }
+    if (targetHost)
+        *targetHost = host;
     return f;
 }
 
-int createFresh(const std::string& hostPath, unsigned permissions)
+namespace {
+
+std::string folderOf(const std::string& hostPath)
 {
-    struct stat st;
-    if (lstat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(hostPath.c_str()) != 0)
-        return -1;
-    return open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(permissions));
+    const size_t cut = hostPath.find_last_of('/');
+    return cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : hostPath.substr(0, cut);
+}
+
+// An unnamed file can be given a name only through /proc (a link of
+// /proc/self/fd/N); without it every temporary is named from the start.
+bool unnamedFilesCanBeNamed()
+{
+    static const bool can = access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// Twelve hex digits that no other call, thread, process or copy of the
+// program is given: a random start for the process, drawn again in a
+// forked copy, and a count.
+std::string uniqueDigits()
+{
+    static std::mutex lock;
+    static uint64_t start = 0, count = 0;
+    static pid_t owner = 0;
+    uint64_t n;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (owner != getpid()) {
+            owner = getpid();
+            if (getrandom(&start, sizeof start, GRND_NONBLOCK) != ssize_t(sizeof start))
+                start = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                        uint64_t(owner) << 32;
+        }
+        n = start + ++count;
+    }
+    // splitmix64: neighbouring counts give unrelated digits.
+    n = (n ^ (n >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    n = (n ^ (n >> 27)) * 0x94d049bb133111ebULL;
+    n ^= n >> 31;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%012llx", (unsigned long long)(n & 0xffffffffffffULL));
+    return digits;
+}
+
+// How many names of its own a temporary tries before it gives up: another
+// file at each of them would be a file made to stand in its way.
+const int NAMES_TRIED = 64;
+
+} // namespace
+
+std::string temporaryName(const std::string& hostPath, const char* suffix)
+{
+    const std::string tail = "." + uniqueDigits() + suffix;
+    const size_t start = hostPath.find_last_of('/') + 1;
+    if (hostPath.size() - start + tail.size() <= NAME_MAX)
+        return hostPath + tail;
+    // Cut before a whole character: never inside a UTF-8 sequence.
+    size_t keep = start + (NAME_MAX - tail.size());
+    while (keep > start && (static_cast<unsigned char>(hostPath[keep]) & 0xC0) == 0x80)
+        --keep;
+    return hostPath.substr(0, keep) + tail;
+}
+
+int makeTemporary(const std::string& targetHost, unsigned permissions, Temporary* temporary)
+{
+    *temporary = Temporary();
+    if (unnamedFilesCanBeNamed()) {
+        const int fd = open(folderOf(targetHost).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode_t(permissions));
+        if (fd >= 0) {
+            temporary->fd = fd;
+            return 0;
+        }
+        // A file system without unnamed files (or a kernel that does not
+        // know them) says so in one of these; the others are the folder's.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return errno;
+    }
+    for (int tries = 0; tries < NAMES_TRIED; ++tries) {
+        const std::string name = temporaryName(targetHost, ".tmp");
+        const int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(permissions));
+        if (fd >= 0) {
+            temporary->fd = fd;
+            temporary->name = name;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+int linkTemporary(Temporary& temporary, const std::string& name)
+{
+    if (temporary.fd < 0)
+        return EBADF;
+    int error = ENOENT;
+    if (unnamedFilesCanBeNamed()) {
+        // The name goes to this very file, whatever stands at the
+        // temporary's own name now.
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", temporary.fd);
+        if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        error = errno;
+    } else if (!temporary.name.empty()) {
+        if (link(temporary.name.c_str(), name.c_str()) == 0)
+            return 0;
+        error = errno;
+    }
+    // Where there are no hard links, a named temporary moves to the name,
+    // still never over one taken.
+    if ((error != EPERM && error != EOPNOTSUPP && error != EMLINK) || temporary.name.empty())
+        return error;
+    if (renameat2(AT_FDCWD, temporary.name.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) != 0) {
+        error = errno;
+        if (error != EINVAL && error != ENOSYS)
+            return error;
+        // No rename that keeps a name taken: look first.
+        struct stat there;
+        if (lstat(name.c_str(), &there) == 0)
+            return EEXIST;
+        if (rename(temporary.name.c_str(), name.c_str()) != 0)
+            return errno;
+    }
+    temporary.name.clear();
+    return 0;
+}
+
+int settleTemporary(Temporary& temporary, const std::string& targetHost)
+{
+    if (temporary.fd < 0)
+        return temporary.name.empty() ? EBADF : 0;
+    int error = 0;
+    for (int tries = 0; temporary.name.empty(); ++tries) {
+        if (tries == NAMES_TRIED)
+            return EEXIST;
+        const std::string name = temporaryName(targetHost, ".tmp");
+        error = linkTemporary(temporary, name);
+        if (!error)
+            temporary.name = name;
+        else if (error != EEXIST)
+            return error;
+    }
+    if (fsync(temporary.fd) != 0)
+        return errno;
+    error = close(temporary.fd) == 0 ? 0 : errno;
+    temporary.fd = -1;
+    return error;
+}
+
+int placeTemporary(Temporary& temporary, const std::string& targetHost)
+{
+    settingsFirst();
+    if (const int error = settleTemporary(temporary, targetHost))
+        return error;
+    if (rename(temporary.name.c_str(), targetHost.c_str()) != 0)
+        return errno;
+    temporary.name.clear();
+    syncFolderOf(targetHost);
+    return 0;
+}
+
+int dropTemporary(Temporary& temporary)
+{
+    int error = 0;
+    if (temporary.fd >= 0 && close(temporary.fd) != 0)
+        error = errno;
+    temporary.fd = -1;
+    if (!temporary.name.empty())
+        unlink(temporary.name.c_str());
+    temporary.name.clear();
+    return error;
 }
 
 int writeWhole(int fd, const char* bytes, size_t size)
@@ -407,30 +589,11 @@ int writeWhole(int fd, const char* bytes, size_t size)
     return 0;
 }
 
-std::string replacementName(const std::string& hostPath)
-{
-    static const char suffix[] = ".tmp";
-    const size_t suffixLength = sizeof suffix - 1;
-    // The suffix of a shortened temporary: "~", 16 hex digits, ".tmp".
-    const size_t shortenedLength = 1 + 16 + suffixLength;
-    const size_t start = hostPath.find_last_of('/') + 1;
-    if (hostPath.size() - start + suffixLength <= NAME_MAX)
-        return hostPath + suffix;
-    // Cut before a whole character: never inside a UTF-8 sequence.
-    size_t keep = start + (NAME_MAX - shortenedLength);
-    while (keep > start && (static_cast<unsigned char>(hostPath[keep]) & 0xC0) == 0x80)
-        --keep;
-    char hash[20];
-    std::snprintf(hash, sizeof hash, "~%016llx", (unsigned long long)std::hash<std::string>()(hostPath));
-    return hostPath.substr(0, keep) + hash + suffix;
-}
-
 namespace {
 
 // copyFile between host paths.
 bool copyHostFile(const std::string& from, const std::string& to, int* writeError)
 {
-    const std::string temporary = replacementName(to);
     int in = openPlain(from, O_RDONLY, 0);
     if (in < 0)
         return false;
@@ -447,45 +610,36 @@ bool copyHostFile(const std::string& from, const std::string& to, int* writeErro
     }
     if (check >= 0)
         close(check);
-    int out = createFresh(temporary, 0644);
-    if (out < 0) {
+    Temporary out;
+    int failure = makeTemporary(to, 0644, &out);
+    if (failure) {
         close(in);
+        // A folder that is not there is no write that failed.
+        if (writeError && failure != ENOENT && failure != ENOTDIR)
+            *writeError = failure;
         return false;
     }
     // The copy keeps the permissions of the file it replaces.
     if (there)
-        fchmod(out, dst.st_mode & 07777);
+        fchmod(out.fd, dst.st_mode & 07777);
     char buffer[65536];
-    bool ok = true;
-    int failure = 0;
+    int readError = 0;
     for (;;) {
         ssize_t n = read(in, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = n == 0;
+        if (n < 0)
+            readError = errno ? errno : EIO;
+        if (n <= 0 || (failure = writeWhole(out.fd, buffer, size_t(n))) != 0)
             break;
-        }
-        if ((failure = writeWhole(out, buffer, size_t(n))) != 0) {
-            ok = false;
-            break;
-        }
     }
     close(in);
-    if (close(out) != 0 && ok) {
-        failure = errno;
-        ok = false;
-    }
-    if (ok && !replaceHostFile(temporary, to)) {
-        failure = errno;
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temporary.c_str());
-        if (writeError)
-            *writeError = failure;
-    }
-    return ok;
+    if (!failure && !readError)
+        failure = placeTemporary(out, to);
+    dropTemporary(out);
+    if (failure && writeError)
+        *writeError = failure;
+    return !failure && !readError;
 }
 
 } // namespace
@@ -521,7 +675,7 @@ bool replaceHostFile(const std::string& from, const std::string& to)
     return true;
 }
 
-bool keepUnderSecondName(const std::string& from, const std::string& to)
+bool keepUnderSecondName(const std::string& from, std::string* second)
 {
     settingsFirst();
     struct stat st;
@@ -531,12 +685,42 @@ bool keepUnderSecondName(const std::string& from, const std::string& to)
         errno = EISDIR;
         return false;
     }
-    unlink(to.c_str());
-    if (link(from.c_str(), to.c_str()) == 0)
-        return true;
+    for (int tries = 0; tries < NAMES_TRIED; ++tries) {
+        *second = temporaryName(from, ".old");
+        if (link(from.c_str(), second->c_str()) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
     const int linkError = errno;
-    if (S_ISREG(st.st_mode) && copyHostFile(from, to, nullptr))
+    second->clear();
+    if (linkError == EEXIST || !S_ISREG(st.st_mode)) {
+        errno = linkError;
+        return false;
+    }
+    // No hard links here: a copy of the bytes, settled under a name of its
+    // own.
+    const int in = openPlain(from, O_RDONLY, 0);
+    Temporary copy;
+    int failure = in < 0 ? errno : makeTemporary(from, st.st_mode & 07777, &copy);
+    char buffer[65536];
+    while (!failure) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : settleTemporary(copy, from);
+            break;
+        }
+        failure = writeWhole(copy.fd, buffer, size_t(n));
+    }
+    if (in >= 0)
+        close(in);
+    if (!failure) {
+        *second = copy.name;
         return true;
+    }
+    dropTemporary(copy);
     errno = linkError;
     return false;
 }
@@ -544,10 +728,7 @@ bool keepUnderSecondName(const std::string& from, const std::string& to)
 // A new name itself survives a crash only once its folder is synced.
 void syncFolderOf(const std::string& hostPath)
 {
-    size_t cut = hostPath.find_last_of('/');
-    std::string folder =
-        cut == std::string::npos ? std::string(".") : cut == 0 ? std::string("/") : hostPath.substr(0, cut);
-    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = open(folderOf(hostPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);

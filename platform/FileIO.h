@@ -12,34 +12,69 @@ namespace platform {
 // CR LF. Positions (ftell, fseek, the length) count the bytes on disk in
 // both modes. Only plain files open, at once: a folder fails with EISDIR,
 // and a FIFO, socket or device with the errors below, without waiting for
-// a FIFO's other end. An 'x' after 'w' makes the file anew as createFresh
-// does. Null on failure, with errno set (ENOENT for a name that names no
-// place here).
+// a FIFO's other end. Null on failure, with errno set (ENOENT for a name
+// that names no place here).
 FILE* openFile(const std::string& enginePath, const char* mode);
 
+// A temporary that is to take the place of a file: the write's own, which
+// no other write, of this program or another copy of it, can take, rename
+// or remove. Where the file system has unnamed files (O_TMPFILE) it has no
+// name until it is given one (settleTemporary), so that a program killed
+// while it writes leaves nothing; elsewhere it is made anew (O_EXCL, never
+// through a link) at a name of its own beside the file (temporaryName).
+// Nothing that stands at any name is removed to make it.
+struct Temporary {
+    int fd = -1;      // open for reading and writing until it is settled or dropped
+    std::string name; // its host path once it has one; empty while it has none
+};
+
+// Makes the temporary for the file at a host path, in that file's folder,
+// with the permissions given (less the umask): 0, or the system's error
+// (ENOENT when the folder is not there).
+int makeTemporary(const std::string& targetHostPath, unsigned permissions, Temporary* temporary);
+
+// Gives an unnamed temporary a name of its own beside the file at a host
+// path, puts its bytes on the disk and closes it: 0, or the system's error
+// (the temporary is then as it was, to be dropped).
+int settleTemporary(Temporary& temporary, const std::string& targetHostPath);
+
+// Settles the temporary and puts it in the place of the file at a host
+// path in one step: after a crash that file holds its old bytes or all the
+// new ones, never a part. 0, or the system's error; the temporary then
+// stays, to be dropped.
+int placeTemporary(Temporary& temporary, const std::string& targetHostPath);
+
+// Gives the open temporary a second name, a host path in its folder,
+// without going over anything that stands there: 0, EEXIST when something
+// does, or the system's error. Where the file system has no hard links a
+// named temporary is moved to that name instead (its own name is then
+// empty).
+int linkTemporary(Temporary& temporary, const std::string& hostPath);
+
+// Closes the temporary and removes the name it still has; 0, or the error
+// of the close (a write that had not reached the file after all).
+int dropTemporary(Temporary& temporary);
+
+// A name for a temporary beside the file at a host path, unique to this
+// call: the path, a dot, 12 hex digits and the suffix (".tmp"). When the
+// last part leaves no room for that in the longest file name the host
+// allows (NAME_MAX bytes), the part is cut before a whole UTF-8 character.
+std::string temporaryName(const std::string& hostPath, const char* suffix);
+
 // Opens, as openFile would open the file at a name, the temporary that is
-// to replace that file (replacementName), made anew by createFresh in a
-// write mode. The name is resolved as openFile resolves it; the temporary's
-// name is the host's own, never looked up, so that the folder is not
-// listed to find it. *targetHost and *temporaryHost: the host paths of the
-// file and of its temporary, when it opened. Null on failure, with errno
-// set.
+// to replace that file (makeTemporary) in a write mode. The name is resolved
+// as openFile resolves it; the temporary is never looked up, so that the
+// folder is not listed to make it. The stream writes to the temporary and
+// closing it leaves the temporary open. *targetHost: the host path of the
+// file. Null on failure, with errno set and *temporary closed.
 FILE* openReplacement(const std::string& targetEnginePath, const char* mode, std::string* targetHost,
-                      std::string* temporaryHost);
+                      Temporary* temporary);
 
 // The errors (errno) of openFile and copyFile for a name at which something
 // other than a plain file or folder stands; beyond the system's numbers.
 enum : int { ERROR_FIFO = 0x10001, ERROR_SOCKET, ERROR_DEVICE };
 // The words for a system error number or one of the above ("Is a FIFO").
 const char* fileErrorText(int error);
-
-// Makes a new, empty file at a host path for reading and writing (a temporary that is
-// then renamed over another file): whatever stands at the name (a stale
-// temporary, a symbolic link) is removed first, never followed, and the
-// file is created with O_EXCL, so that a link made there meanwhile makes
-// it fail rather than write through the link. The descriptor, or -1 with
-// errno set.
-int createFresh(const std::string& hostPath, unsigned permissions);
 
 // Writes all the bytes to a file open at fd: 0, or the system's error
 // (errno; ENOSPC for a write that took nothing).
@@ -48,20 +83,13 @@ int writeWhole(int fd, const char* bytes, size_t size);
 // Copies a file's bytes to another file, replacing it when it exists, as
 // the Windows CopyFile does. False when the source cannot be read, the
 // target cannot be written, either is not a plain file (as openFile), or
-// both name the same file. The copy is made in a temporary beside the
-// target (replacementName of its host path, which is not looked up) and
-// put in its place once whole, keeping the permissions of the file it
-// replaces: one that fails leaves the target as it was. *writeError, when given: the system's error (errno) when the
+// both name the same file. The copy is made in a temporary of its own
+// beside the target (makeTemporary) and put in its place once whole,
+// keeping the permissions of the file it replaces: one that fails leaves
+// the target as it was. *writeError, when given: the system's error (errno) when the
 // copy's bytes could not be written or put in place (a full disk, a
 // file-size limit), else 0.
 bool copyFile(const std::string& sourceEnginePath, const std::string& targetEnginePath, int* writeError = nullptr);
-
-// The host path of a temporary that is to replace the file at a host path,
-// beside it: the path with ".tmp" appended; when its last part leaves no
-// room for that in the longest file name the host allows (NAME_MAX bytes),
-// the part's last characters give way to "~<16 hex digits>.tmp", a hash
-// of the whole path keeping apart names that begin alike.
-std::string replacementName(const std::string& hostPath);
 
 // Puts a finished file in the place of another in one step: after a crash
 // the target holds its old bytes or all the new ones, never a part. The
@@ -70,12 +98,13 @@ std::string replacementName(const std::string& hostPath);
 // source then stays.
 bool replaceHostFile(const std::string& sourceHostPath, const std::string& targetHostPath);
 
-// Gives the file at a host path a second name in the same folder, which
-// keeps the file's bytes when the first name is then replaced: a hard
-// link, or a copy where the file system has none. What stood at the second
-// name goes first. False with errno set when it cannot: ENOENT when nothing
-// is at the first name, EISDIR when a folder is.
-bool keepUnderSecondName(const std::string& hostPath, const std::string& secondHostPath);
+// Gives the file at a host path a second name of its own beside it
+// (temporaryName with ".old"), which keeps the file's bytes when the first
+// name is then replaced: a hard link, or a copy where the file system has
+// none. Nothing that stands at any name is removed. False with errno set
+// when it cannot: ENOENT when nothing is at the first name, EISDIR when a
+// folder is.
+bool keepUnderSecondName(const std::string& hostPath, std::string* secondHostPath);
 
 // Syncs the folder that holds a file named by its host path, so that a
 // name just given to the file survives a crash.

@@ -25,13 +25,14 @@ int CReplacingFile::Open(CWindow* w, const CXString& name, int m)
 
 FILE* CReplacingFile::openCandidate(const CXString& name, const char* mode)
 {
-    std::string target, temporary;
-    FILE* f = platform::openReplacement(name.c_str(), mode, &target, &temporary);
-    if (f) {
-        targetHost = target;
-        temporaryHost = temporary;
-    }
-    return f;
+    return platform::openReplacement(name.c_str(), mode, &targetHost, &temporary);
+}
+
+void CReplacingFile::tellNotMade(const char* kind, const CXString& name)
+{
+    const CFileFailure& failure = getFailure();
+    if (!stream && failure.error && !failure.notThere())
+        CFileReport::notWritten(kind, name, failure.error, failure.name);
 }
 
 int CReplacingFile::Write(const void* buffer, int count)
@@ -51,7 +52,7 @@ void CReplacingFile::putLine(const CXString& text)
 
 bool CReplacingFile::commitOrTell(const char* kind, const CXString& name, bool whole)
 {
-    if (temporaryHost.empty())
+    if (!holdsTemporary())
         return false;
     const CXString target = targetName;
     if (whole && commit())
@@ -77,7 +78,7 @@ bool CReplacingFile::copy(const CXString& source, const CXString& target, const 
 
 bool CReplacingFile::finish()
 {
-    if (!stream || temporaryHost.empty()) {
+    if (!stream || !holdsTemporary()) {
         discard();
         return false;
     }
@@ -88,12 +89,16 @@ bool CReplacingFile::finish()
     const int flushError = errno;
     written = std::fclose(stream) == 0 && written;
     stream = nullptr;
-    if (!written) {
-        error = writeError ? writeError : flushError ? flushError : errno ? errno : EIO;
+    int settled = 0;
+    if (written)
+        settled = platform::settleTemporary(temporary, targetHost);
+    if (!written || settled) {
+        error = settled ? settled : writeError ? writeError : flushError ? flushError : errno ? errno : EIO;
         discard();
+        return false;
     }
-    finished = written;
-    return written;
+    finished = true;
+    return true;
 }
 
 bool CReplacingFile::commit()
@@ -105,22 +110,18 @@ bool CReplacingFile::commit()
         discard();
         return false;
     }
-    bool moved = platform::replaceHostFile(temporaryHost, targetHost);
-    if (!moved) {
-        error = errno ? errno : EIO;
-        platform::removeHostFile(temporaryHost);
-    }
-    temporaryHost.clear();
+    const int placed = platform::placeTemporary(temporary, targetHost);
+    if (placed)
+        error = placed;
+    platform::dropTemporary(temporary);
     finished = false;
-    return moved;
+    return placed == 0;
 }
 
 void CReplacingFile::discard()
 {
     Close();
-    if (!temporaryHost.empty())
-        platform::removeHostFile(temporaryHost);
-    temporaryHost.clear();
+    platform::dropTemporary(temporary);
     finished = false;
 }
 
@@ -133,14 +134,12 @@ bool CReplacingFile::commitKeepingOld()
         discard();
         return false;
     }
-    // Every temporary's name ends in ".tmp".
-    const std::string old = temporaryHost.substr(0, temporaryHost.size() - 4) + ".old";
     const std::string target = targetHost;
+    std::string old;
     errno = 0;
-    const bool kept = platform::keepUnderSecondName(target, old);
+    const bool kept = platform::keepUnderSecondName(target, &old);
     if (!kept && errno != ENOENT) {
         error = errno ? errno : EIO;
-        platform::removeHostFile(old);
         discard();
         return false;
     }

@@ -1,19 +1,18 @@
 #pragma once
 #include "base/File.h"
+#include "platform/FileIO.h"
 
 #include <string>
 
 // Writes a file in the place of another without ever leaving a part of it
 // behind, for files that hold players' progress. Open finds the file's
-// place as CFile::Open would and makes beside it a temporary, the file's
-// host name with ".tmp" appended (anew: what stood at that name, a link
-// too, is removed, never followed; and never looked up in the folder, so
-// that a save costs the same beside any number of files), the writes go
-// there, and commit moves the finished file over the named one in one step.
-// A name whose last part leaves no room for ".tmp" in the longest file name
-// the host allows has its temporary end in "~<16 hex digits>.tmp" in place
-// of the part's last characters instead, so that every name that can be a
-// file can be replaced.
+// place as CFile::Open would and makes beside it a temporary that is this
+// write's own (platform::makeTemporary: an unnamed file where the file
+// system has them, else one made anew at a name no other write takes;
+// never looked up in the folder, so that a save costs the same beside any
+// number of files), the writes go there, and commit moves the finished
+// file over the named one in one step. Two writes of one file, in this
+// program or in two copies of it, each land whole in their turn.
 // Until commit succeeds the named file keeps its old bytes; a temporary that
 // is not committed is deleted.
 class CReplacingFile : public CFile {
@@ -24,6 +23,11 @@ public:
 
     // Opens the temporary in a write mode of CFile; 0, or ERROR_OPEN.
     int Open(CWindow* window, const CXString& name, int mode) override;
+    // After an Open that failed: a temporary that could not be made where
+    // the file's folder is (a folder the player may not write, a full
+    // disk) is told once, as commitOrTell tells a write that failed; a
+    // folder that is not there is not.
+    void tellNotMade(const char* kind, const CXString& name);
     // As CFile's, keeping the system's reason of the first write that
     // failed (an unbuffered text-mode stream keeps none of its own).
     int Write(const void* buffer, int count) override;
@@ -44,17 +48,18 @@ public:
     // for a title's COPYFILE: a copy that could not be written or put in
     // place is told as commitOrTell tells it, by the name the title gave.
     static bool copy(const CXString& source, const CXString& target, const CXString& targetName);
-    // Closes the temporary and keeps it for a later commit, so that many
-    // files can be finished before any of them replaces its named file.
-    // False, with the temporary deleted, when a write failed.
+    // Closes the temporary, named and on the disk, and keeps it for a later
+    // commit, so that many files can be finished before any of them
+    // replaces its named file. False, with the temporary deleted, when a
+    // write failed.
     bool finish();
     // Closes and deletes the temporary; the named file is untouched.
     void discard();
-    // Commits, keeping what stood at the named file under a second name
-    // beside it (the temporary's, ending in ".old" for ".tmp") until
-    // restoreOld or dropOld, so that files committed one after another can
-    // all be taken back. False as commit, and when the old file cannot be
-    // kept (a folder there: EISDIR): the named file is then untouched.
+    // Commits, keeping what stood at the named file under a second name of
+    // its own beside it (platform::keepUnderSecondName) until restoreOld or
+    // dropOld, so that files committed one after another can all be taken
+    // back. False as commit, and when the old file cannot be kept (a folder
+    // there: EISDIR): the named file is then untouched.
     bool commitKeepingOld();
     // Takes the last commitKeepingOld back: the old file in the named
     // file's place again, or the file removed where there was none.
@@ -73,9 +78,11 @@ protected:
     FILE* openCandidate(const CXString& name, const char* mode) override;
 
 private:
+    bool holdsTemporary() const { return temporary.fd >= 0 || !temporary.name.empty(); }
+
+    platform::Temporary temporary; // held from Open until commit or discard
     // Host paths, which are not looked up again.
-    std::string temporaryHost; // where the temporary opened; empty when none
-    std::string targetHost;    // the named file beside it
+    std::string targetHost;    // the named file beside the temporary
     CXString targetName;       // the same in the engine's form
     bool finished = false;     // the temporary is closed with every write in it
     int error = 0;

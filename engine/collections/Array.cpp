@@ -465,7 +465,7 @@ void CMC_Array::save(const CXString& fileName)
     CReplacingFile file;
     if (file.Open(scene ? scene->getWindow() : nullptr, fileName,
                   CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY) != 0)
-        return;
+        return file.tellNotMade("array file", fileName);
     CXArchive ar(&file, true);
     ar << elements->getSize();
     for (int i = 0; i < elements->getSize(); ++i)

@@ -260,7 +260,7 @@ void CMC_Database::save(const CXString& fileName)
     CReplacingFile file;
     int mode = CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_TEXT;
     if (file.Open(scene ? scene->getWindow() : nullptr, fileName, mode) != 0)
-        return;
+        return file.tellNotMade("database file", fileName);
     CXString text;
     for (int i = 0; i < rows->getSize(); ++i) {
         text += rowAt(rows, i)->toString();

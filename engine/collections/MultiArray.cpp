@@ -177,7 +177,7 @@ void CMC_MultiArray::save(const CXString& fileName)
     CReplacingFile file;
     if (file.Open(scene ? scene->getWindow() : nullptr, fileName,
                   CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY) != 0)
-        return;
+        return file.tellNotMade("array file", fileName);
     CXArchive ar(&file, true);
     writeGrid(ar);
     file.commitOrTell("array file", fileName, ar.LastError() == 0);

@@ -332,8 +332,10 @@ int CGraphicsObject::Save(CXString fileName, _compression kind)
     // Written beside the file and put in its place once whole: a save that
     // fails (a full disk) leaves the file as it was.
     CReplacingFile file;
-    if (file.Open(window, fileName, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY) != 0)
+    if (file.Open(window, fileName, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_BINARY) != 0) {
+        file.tellNotMade("picture", fileName);
         return CFile::ERROR_OPEN;
+    }
     const int code = Save(&file, kind);
     if (!file.commitOrTell("picture", fileName, code == 0))
         return code ? code : CFile::ERROR_OPEN;

@@ -41,48 +41,6 @@ std::string userDirsValue(const std::string& quoted)
     return value;
 }
 
-// Gives the finished file open at `fd` (its temporary at `temporary`) the
-// name `name` without going over anything that stands there: EEXIST when
-// something does. Through /proc the name goes to this very file, whatever
-// has been put at the temporary's name since; where the file system has no
-// hard links, the temporary is renamed, still never over a name taken.
-int giveName(int fd, const std::string& temporary, const std::string& name, bool* renamed)
-{
-    *renamed = false;
-    char self[64];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return 0;
-    int error = errno;
-    if (error == ENOENT && access(self, F_OK) != 0) {
-        // No /proc: the temporary's name, which this file still holds.
-        struct stat mine, there;
-        if (fstat(fd, &mine) != 0 || lstat(temporary.c_str(), &there) != 0 || mine.st_dev != there.st_dev ||
-            mine.st_ino != there.st_ino)
-            return ENOENT;
-        if (link(temporary.c_str(), name.c_str()) == 0)
-            return 0;
-        error = errno;
-    }
-    if (error != EPERM && error != EOPNOTSUPP && error != EMLINK)
-        return error;
-    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
-        *renamed = true;
-        return 0;
-    }
-    error = errno;
-    if (error != EINVAL && error != ENOSYS)
-        return error;
-    // No rename that keeps a name taken: look first.
-    struct stat there;
-    if (lstat(name.c_str(), &there) == 0)
-        return EEXIST;
-    if (rename(temporary.c_str(), name.c_str()) != 0)
-        return errno;
-    *renamed = true;
-    return 0;
-}
-
 std::string candidate(const std::string& folder, const std::string& stem, int n)
 {
     return folder + "/" + stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".pdf";
@@ -103,15 +61,6 @@ int freeNumber(const std::string& folder, const std::string& stem, int n, int* e
     }
     *error = EEXIST;
     return 0;
-}
-
-// Removes the temporary unless another has been made at its name since.
-void dropTemporary(int fd, const std::string& temporary)
-{
-    struct stat mine, there;
-    if (fstat(fd, &mine) == 0 && lstat(temporary.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
-        mine.st_ino == there.st_ino)
-        unlink(temporary.c_str());
 }
 
 } // namespace
@@ -188,31 +137,26 @@ std::string writeAtFreeName(const std::string& folder, const std::string& stem, 
     int n = freeNumber(folder, stem, 1, error);
     if (n == 0)
         return std::string();
-    const std::string temporary = candidate(folder, stem, n) + ".tmp";
-    const int fd = createFresh(temporary, 0644);
-    if (fd < 0) {
-        *error = errno;
-        return std::string();
-    }
-    int failure = writeWhole(fd, bytes.data(), bytes.size());
-    if (!failure && fsync(fd) != 0)
+    Temporary page;
+    int failure = makeTemporary(candidate(folder, stem, n), 0644, &page);
+    if (!failure)
+        failure = writeWhole(page.fd, bytes.data(), bytes.size());
+    if (!failure && fsync(page.fd) != 0)
         failure = errno;
     std::string name;
-    bool renamed = false;
     while (!failure) {
         name = candidate(folder, stem, n);
-        failure = giveName(fd, temporary, name, &renamed);
+        failure = linkTemporary(page, name);
         if (failure != EEXIST)
             break;
         // Taken meanwhile: the next free one.
         failure = 0;
         n = freeNumber(folder, stem, n + 1, &failure);
     }
-    if (!renamed)
-        dropTemporary(fd, temporary);
-    if (close(fd) != 0 && !failure) {
+    const int closed = dropTemporary(page);
+    if (closed && !failure) {
         // The file's bytes did not all reach it after all.
-        failure = errno;
+        failure = closed;
         unlink(name.c_str());
     }
     if (failure) {

@@ -25,11 +25,12 @@ std::vector<std::string> leavingFolders(const std::string& first);
 
 // Writes the bytes anew in a folder as "<stem>.pdf", or "<stem>-N.pdf" for
 // the first N from 2 whose name is free - free of any file and any link,
-// a dangling one included. They go to a temporary beside it first
-// ("<name>.tmp", made anew, never through a link standing there), reach
-// the disk, and are then given the name without going over what took it
-// meanwhile (the next free name is taken then). Nothing is left but the
-// whole file: a failed write removes its temporary. The path written, or
+// a dangling one included. They go to a temporary of their own in the
+// folder first (makeTemporary), reach the disk, and are then given the
+// name without going over what took it meanwhile (the next free name is
+// taken then), so that two programs leaving pages in one folder each get
+// names of their own. Nothing is left but the whole file: a failed write
+// removes its temporary. The path written, or
 // "" with *error set to the system's error (errno).
 std::string writeAtFreeName(const std::string& folder, const std::string& stem, const std::string& bytes,
                             int* error);

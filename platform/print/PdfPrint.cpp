@@ -45,7 +45,7 @@ void rememberFile(const std::string& path)
 const int64_t MaxPicturePixels = int64_t(1) << 26;
 
 // A file name of the document's name: no folder separators, never empty,
-// and short enough for its number, ".pdf" and a temporary's ".tmp".
+// and short enough for its number, ".pdf" and a temporary's name.
 std::string fileStem(const std::string& name)
 {
     std::string stem;

@@ -6,7 +6,10 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,6 +17,34 @@
 #include <unistd.h>
 
 namespace {
+
+using testsupport::namesIn;
+
+// The two ways a temporary is made: unnamed, where the file system has
+// unnamed files, or at a name of its own where it has none (as this test
+// makes it have none, by refusing O_TMPFILE).
+enum class Made { UNNAMED, NAMED };
+const Made BOTH_WAYS[] = {Made::UNNAMED, Made::NAMED};
+
+const char* said(Made made) { return made == Made::UNNAMED ? "unnamed temporaries" : "named temporaries"; }
+
+// While it lives, temporaries are made as asked; it sets seams::onOpenat.
+struct Making {
+    explicit Making(Made made)
+    {
+        if (made == Made::NAMED)
+            seams::onOpenat = [](int folder, const char* path, int flags, mode_t mode) {
+                if ((flags & O_TMPFILE) == O_TMPFILE) {
+                    errno = EOPNOTSUPP;
+                    return -1;
+                }
+                return seams::realOpenat(folder, path, flags, mode);
+            };
+    }
+    ~Making() { seams::onOpenat = nullptr; }
+    Making(const Making&) = delete;
+    Making& operator=(const Making&) = delete;
+};
 
 class CReplacingFileTest : public ::testing::Test {
 protected:
@@ -32,15 +63,173 @@ protected:
         return commit ? f.commit() : false;
     }
 
+    // Each way a file is written in the place of T:\\save.dat: its answer,
+    // and the bytes it leaves there. T:\\source is copied.
+    struct Writer {
+        const char* what;
+        std::function<bool()> write;
+        std::string bytes;
+    };
+    std::vector<Writer> writers()
+    {
+        return {
+            {"commit", [this] { return save("new bytes", true); }, "new bytes"},
+            {"commit keeping the old",
+             [] {
+                 CReplacingFile f;
+                 bool done = f.Open(nullptr, "T:\\save.dat", 0x16) == 0 && f.Write("kept", 4) && f.commitKeepingOld();
+                 f.dropOld();
+                 return done;
+             },
+             "kept"},
+            {"copy", [] { return CReplacingFile::copy("T:\\source", "T:\\save.dat", "save.dat"); }, "copied"},
+        };
+    }
+
     testsupport::TempDir tmp;
     platform::ScopedDriveMap drives;
 };
 
+// While it is written, the temporary is the only thing beside the file,
+// and only where it has a name (a program killed then leaves nothing
+// else); once committed, only the file is there.
 TEST_F(CReplacingFileTest, CommitPutsTheNewFileInPlaceOfTheOld)
 {
-    EXPECT_TRUE(save("new bytes", true));
-    EXPECT_EQ(tmp.read("save.dat"), "new bytes");
-    EXPECT_EQ(tmp.read("save.dat.tmp"), "");
+    // This machine's temporary folder has unnamed files (ext4, tmpfs), so
+    // the first way is the one the program takes.
+    const int probe = open(tmp.path().c_str(), O_TMPFILE | O_RDWR, 0600);
+    ASSERT_GE(probe, 0) << "no unnamed files in " << tmp.path();
+    close(probe);
+    seams::Clear clear;
+    for (const Made made : BOTH_WAYS) {
+        SCOPED_TRACE(said(made));
+        Making making(made);
+        CReplacingFile f;
+        ASSERT_EQ(f.Open(nullptr, "T:\\save.dat", 0x16), 0);
+        f.Write("new bytes", 9);
+        const std::set<std::string> meanwhile = namesIn(tmp.path());
+        if (made == Made::UNNAMED) {
+            EXPECT_EQ(meanwhile, std::set<std::string>{"save.dat"});
+        } else {
+            ASSERT_EQ(meanwhile.size(), 2u);
+            const std::string temporary = *meanwhile.rbegin();
+            EXPECT_EQ(temporary.size(), std::string("save.dat.123456789abc.tmp").size()) << temporary;
+            EXPECT_EQ(temporary.compare(0, 9, "save.dat."), 0) << temporary;
+            EXPECT_EQ(temporary.substr(temporary.size() - 4), ".tmp") << temporary;
+        }
+        EXPECT_EQ(tmp.read("save.dat"), "old bytes");
+        EXPECT_TRUE(f.commit());
+        EXPECT_EQ(tmp.read("save.dat"), "new bytes");
+        EXPECT_EQ(namesIn(tmp.path()), std::set<std::string>{"save.dat"});
+        tmp.write("save.dat", "old bytes");
+    }
+}
+
+// Two writes of one file at once (two copies of a title saving, or one
+// saving twice): each has a temporary of its own, so each lands whole in
+// its turn, whichever is committed first, and neither fails.
+TEST_F(CReplacingFileTest, TwoWritesOfOneFileEachLandWholeInTheirTurn)
+{
+    seams::Clear clear;
+    for (const Made made : BOTH_WAYS)
+        for (const bool firstCommitsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(said(made)) + (firstCommitsFirst ? ", the first committed first" : ", the second committed first"));
+            Making making(made);
+            CReplacingFile first, second;
+            ASSERT_EQ(first.Open(nullptr, "T:\\save.dat", 0x16), 0);
+            ASSERT_EQ(second.Open(nullptr, "T:\\save.dat", 0x16), 0);
+            const std::string one(70000, '1'), two(50000, '2');
+            EXPECT_TRUE(first.Write(one.data(), int(one.size())));
+            EXPECT_TRUE(second.Write(two.data(), int(two.size())));
+            CReplacingFile& earlier = firstCommitsFirst ? first : second;
+            CReplacingFile& later = firstCommitsFirst ? second : first;
+            EXPECT_TRUE(earlier.commit());
+            EXPECT_EQ(tmp.read("save.dat"), firstCommitsFirst ? one : two);
+            EXPECT_TRUE(later.commit());
+            EXPECT_EQ(tmp.read("save.dat"), firstCommitsFirst ? two : one);
+            EXPECT_EQ(namesIn(tmp.path()), std::set<std::string>{"save.dat"});
+        }
+}
+
+// What the player (or another program) keeps at the names a temporary
+// once had, "<name>.tmp" and "<name>.old" - a file, a folder, a link -
+// stays as it is: it is neither removed, nor written through, nor in the
+// way of the save.
+TEST_F(CReplacingFileTest, WhatStandsAtATemporarysNameIsLeftAsItIs)
+{
+    tmp.write("elsewhere.txt", "not a save");
+    tmp.write("source", "copied");
+    const struct {
+        const char* what;
+        std::function<void(const std::string& at)> make;
+        std::function<bool(const std::string& at)> kept;
+    } standing[] = {
+        {"a file", [this](const std::string& at) { tmp.write(at, "the player's"); },
+         [this](const std::string& at) { return tmp.read(at) == "the player's"; }},
+        {"a folder", [this](const std::string& at) { std::filesystem::create_directory(tmp.file(at)); },
+         [this](const std::string& at) { return std::filesystem::is_directory(tmp.file(at)); }},
+        {"a link",
+         [this](const std::string& at) { ASSERT_EQ(symlink(tmp.file("elsewhere.txt").c_str(), tmp.file(at).c_str()), 0); },
+         [this](const std::string& at) {
+             return std::filesystem::read_symlink(tmp.file(at)) == tmp.file("elsewhere.txt") &&
+                    tmp.read("elsewhere.txt") == "not a save";
+         }},
+    };
+    seams::Clear clear;
+    for (const Made made : BOTH_WAYS)
+        for (const auto& s : standing)
+            for (const Writer& w : writers()) {
+                SCOPED_TRACE(std::string(said(made)) + ", " + s.what + ", " + w.what);
+                Making making(made);
+                for (const char* at : {"save.dat.tmp", "save.dat.old"})
+                    s.make(at);
+                const std::set<std::string> before = namesIn(tmp.path());
+                testing::internal::CaptureStderr();
+                EXPECT_TRUE(w.write());
+                EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+                EXPECT_EQ(tmp.read("save.dat"), w.bytes);
+                for (const char* at : {"save.dat.tmp", "save.dat.old"}) {
+                    EXPECT_TRUE(s.kept(at)) << at;
+                    std::filesystem::remove(tmp.file(at));
+                }
+                EXPECT_EQ(namesIn(tmp.path()).size(), before.size() - 2);
+                tmp.write("save.dat", "old bytes");
+            }
+}
+
+// A temporary that cannot be made where the file's folder is (a folder
+// the player may not write) is told once with the system's reason, and
+// the file stays; a folder that is not there is not told.
+TEST_F(CReplacingFileTest, ATemporaryThatCannotBeMadeIsToldOnce)
+{
+    seams::Clear clear;
+    seams::onOpenat = [this](int folder, const char* path, int flags, mode_t mode) {
+        // A file made in the folder itself; the folder "missing" is not there.
+        const std::string at = path;
+        const bool making = ((flags & O_TMPFILE) == O_TMPFILE && at == tmp.path()) ||
+                            ((flags & O_CREAT) && at.substr(0, at.rfind('/')) == tmp.path());
+        if (making) {
+            errno = EACCES;
+            return -1;
+        }
+        return seams::realOpenat(folder, path, flags, mode);
+    };
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        CReplacingFile f;
+        EXPECT_NE(f.Open(nullptr, "T:\\save.dat", 0x16), 0);
+        f.tellNotMade("array file", "save.dat");
+        EXPECT_FALSE(f.commit());
+    }
+    CReplacingFile missing;
+    EXPECT_NE(missing.Open(nullptr, "T:\\missing\\save.dat", 0x16), 0);
+    missing.tellNotMade("array file", "missing\\save.dat");
+    EXPECT_FALSE(CReplacingFile::copy("T:\\save.dat", "T:\\copy.dat", "copy.dat"));
+    seams::onOpenat = nullptr;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Quarnel: array file \"save.dat\" cannot be written (Permission denied): " + tmp.file("save.dat") + "\n" +
+                  "Quarnel: copy \"copy.dat\" cannot be written (Permission denied): " + tmp.file("copy.dat") + "\n");
+    EXPECT_EQ(tmp.read("save.dat"), "old bytes");
 }
 
 TEST_F(CReplacingFileTest, TheNameIsMatchedWithoutRegardToCase)
@@ -62,8 +251,7 @@ TEST_F(CReplacingFileTest, AnUncommittedOrCutWriteLeavesTheOldFile)
     }
     EXPECT_EQ(tmp.read("save.dat"), "old bytes");
     // No temporary is left behind either way.
-    platform::FindData found;
-    EXPECT_LT(platform::findFirst("T:\\*.tmp", &found), 0);
+    EXPECT_EQ(namesIn(tmp.path()), std::set<std::string>{"save.dat"});
 }
 
 TEST_F(CReplacingFileTest, AFolderThatDoesNotExistOpensNothing)
@@ -71,20 +259,6 @@ TEST_F(CReplacingFileTest, AFolderThatDoesNotExistOpensNothing)
     CReplacingFile f;
     EXPECT_NE(f.Open(nullptr, "T:\\missing\\save.dat", 0x16), 0);
     EXPECT_FALSE(f.commit());
-}
-
-// A link at the temporary's name is removed, not followed: the file it
-// points at keeps its bytes, and a stale temporary does not stop the save.
-TEST_F(CReplacingFileTest, NothingIsWrittenThroughTheTemporarysName)
-{
-    tmp.write("elsewhere.txt", "not a save");
-    ASSERT_EQ(symlink(tmp.file("elsewhere.txt").c_str(), tmp.file("save.dat.tmp").c_str()), 0);
-    EXPECT_TRUE(save("new bytes", true));
-    EXPECT_EQ(tmp.read("elsewhere.txt"), "not a save");
-    EXPECT_EQ(tmp.read("save.dat"), "new bytes");
-    tmp.write("save.dat.tmp", "stale");
-    EXPECT_TRUE(save("newer", true));
-    EXPECT_EQ(tmp.read("save.dat"), "newer");
 }
 
 // A temporary's name is the program's own: it is never looked up in its
@@ -98,24 +272,8 @@ TEST_F(CReplacingFileTest, ATemporaryIsNeverLookedUpInItsFolder)
         tmp.write("other" + std::to_string(i), "");
     tmp.write("SAVE.DAT.TMP", "the player's");
     tmp.write("source", "copied");
-    const struct {
-        const char* what;
-        std::function<bool()> write;
-        std::string bytes;
-    } writers[] = {
-        {"commit", [this] { return save("new bytes", true); }, "new bytes"},
-        {"commit keeping the old",
-         [] {
-             CReplacingFile f;
-             bool done = f.Open(nullptr, "T:\\save.dat", 0x16) == 0 && f.Write("kept", 4) && f.commitKeepingOld();
-             f.dropOld();
-             return done;
-         },
-         "kept"},
-        {"copy", [] { return CReplacingFile::copy("T:\\source", "T:\\save.dat", "save.dat"); }, "copied"},
-    };
     seams::Clear clear;
-    for (const auto& w : writers)
+    for (const Writer& w : writers())
         for (const bool there : {true, false}) {
             SCOPED_TRACE(std::string(w.what) + (there ? " over a file" : " to a new name"));
             if (!there)

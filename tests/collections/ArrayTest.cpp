@@ -79,7 +79,7 @@ TEST_F(CMC_ArrayTest, AnInterruptedSaveLeavesTheOldFile)
         a->save("T:\\save.dat");
     }
     EXPECT_EQ(tmp.read("save.dat"), saved);
-    EXPECT_EQ(tmp.read("save.dat.tmp"), "");
+    EXPECT_EQ(testsupport::namesIn(tmp.path()), std::set<std::string>{"save.dat"});
 }
 
 TEST_F(CMC_ArrayTest, DamagedFileKeepsTheElementsAndMissingFileEmpties)

@@ -183,6 +183,7 @@ TEST_F(CMC_DatabaseTest, AnInterruptedSaveLeavesTheOldFile)
     call(db, "SAVE", {"\"T:\\save.txt\""});
     std::string saved = tmp.read("save.txt");
     ASSERT_EQ(saved, "Ann|1\r\nBob|2\r\n");
+    const std::set<std::string> before = testsupport::namesIn(tmp.path());
     for (int i = 0; i < 2000; ++i)
         db->add(player);
     {
@@ -190,7 +191,7 @@ TEST_F(CMC_DatabaseTest, AnInterruptedSaveLeavesTheOldFile)
         call(db, "SAVE", {"\"T:\\save.txt\""});
     }
     EXPECT_EQ(tmp.read("save.txt"), saved);
-    EXPECT_EQ(tmp.read("save.txt.tmp"), "");
+    EXPECT_EQ(testsupport::namesIn(tmp.path()), before);
     // Nowhere to write: nothing is written.
     call(db, "SAVE", {"\"T:\\missing\\save.txt\""});
     EXPECT_EQ(tmp.read("save.txt"), saved);

@@ -155,7 +155,8 @@ TEST(ScenePluginMessagesTest, WhatCannotServeIsNamedOnce)
         }
         EXPECT_EQ(tmp.read("title/Rara/S/S.bin"), c.sceneFile ? "earlier" : "") << c.what;
         EXPECT_EQ(tmp.read("title/Rara/application.bin"), "") << c.what;
-        EXPECT_EQ(tmp.read("title/Rara/S/S.bin.tmp"), "") << c.what;
+        for (const std::string& name : testsupport::namesIn(tmp.file("title/Rara/S")))
+            EXPECT_NE(name.compare(0, 6, "S.bin."), 0) << c.what << ": " << name; // no temporary
         // Played through: the scene was entered twice.
         if (c.code == 0) {
             EXPECT_NE(tmp.read("title/Quarnel.ini").find("Played=2"), std::string::npos) << c.what;

@@ -10,6 +10,7 @@
 #include "script/Values.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 #include <cmath>
 #include <filesystem>
@@ -188,7 +189,8 @@ TEST_F(CMC_Image_RunnerTest, SaveWithoutAPictureLeavesTheFileThere)
     call("Q", "SAVE", {"\"held.img\""});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(tmp.read("held.img"), "old bytes");
-    EXPECT_FALSE(std::filesystem::exists(tmp.file("held.img.tmp")));
+    for (const std::string& name : testsupport::namesIn(tmp.path()))
+        EXPECT_NE(name.compare(0, 9, "held.img."), 0) << name; // no temporary of it
     call("P", "SAVE", {"\"held.img\""});
     call("Q", "LOAD", {"\"held.img\""});
     EXPECT_EQ(call("Q", "GETWIDTH"), "50");

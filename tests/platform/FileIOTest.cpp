@@ -200,30 +200,60 @@ TEST_F(FileIOTest, ACopyReplacesTheTargetWholeKeepingItsPermissions)
     struct stat st;
     ASSERT_EQ(stat(tmp.file("target").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_FALSE(std::filesystem::exists(tmp.file("target.tmp")));
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+        entries += bool(entry.path().filename().string().size());
+    EXPECT_EQ(entries, 2u); // the source and the target
 }
 
-// What stands at the temporary's name is removed, never written through: a
-// link left at "<target>.tmp" keeps its target's bytes, wherever it points.
+// What stands at "<target>.tmp" is the player's, never the copy's
+// temporary: a link there is neither written through nor removed.
 TEST_F(FileIOTest, ACopyNeverWritesThroughALinkAtItsTemporarysName)
 {
     TempDir outside;
     outside.write("kept", "not the title's");
     tmp.write("source", "new bytes");
+    ASSERT_EQ(symlink(outside.file("kept").c_str(), tmp.file("target.tmp").c_str()), 0);
     for (const bool targetThere : {true, false}) {
         SCOPED_TRACE(targetThere ? "over a file" : "to a new name");
         if (targetThere)
             tmp.write("target", "old");
         else
             std::filesystem::remove(tmp.file("target"));
-        std::filesystem::remove(tmp.file("target.tmp"));
-        ASSERT_EQ(symlink(outside.file("kept").c_str(), tmp.file("target.tmp").c_str()), 0);
         EXPECT_TRUE(platform::copyFile("T:\\source", "T:\\target"));
         EXPECT_EQ(outside.read("kept"), "not the title's");
         EXPECT_EQ(tmp.read("target"), "new bytes");
         EXPECT_FALSE(std::filesystem::is_symlink(tmp.file("target")));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp.file("target.tmp"))));
+        EXPECT_EQ(std::filesystem::read_symlink(tmp.file("target.tmp")), outside.file("kept"));
     }
+}
+
+// A temporary's name is the file's, a dot, 12 hex digits and the suffix,
+// different at each call; where that is longer than a file's name may be
+// (255 bytes), the file's name is cut before a whole character, never
+// inside one: the cut falls on each byte of a two-, three- and four-byte
+// character here.
+TEST_F(FileIOTest, ATemporarysNameIsItsOwnAndCutBetweenCharacters)
+{
+    const std::string tail = "." + std::string(12, 'x') + ".tmp";
+    EXPECT_NE(platform::temporaryName("/t/save.dat", ".tmp"), platform::temporaryName("/t/save.dat", ".tmp"));
+    const std::string once = platform::temporaryName("/t/save.dat", ".old");
+    EXPECT_EQ(once.size(), std::string("/t/save.dat").size() + tail.size()) << once;
+    EXPECT_EQ(once.compare(0, 12, "/t/save.dat."), 0) << once;
+    EXPECT_EQ(once.find_first_not_of("0123456789abcdef", 12), once.size() - 4) << once;
+    EXPECT_EQ(once.substr(once.size() - 4), ".old");
+    // Where the 238 bytes kept end: inside each character, whatever its length.
+    const size_t kept = 255 - tail.size();
+    for (const std::string character : {"\xc4\x85", "\xe2\x82\xac", "\xf0\x9f\x98\x80"})
+        for (size_t inside = 1; inside < character.size(); ++inside) {
+            const std::string name = std::string(kept - inside, 'n') + character + std::string(20, 'n');
+            SCOPED_TRACE(std::to_string(character.size()) + "-byte character, cut after its byte " +
+                         std::to_string(inside));
+            const std::string temporary = platform::temporaryName("/t/" + name, ".tmp");
+            ASSERT_LE(temporary.size() - 3, 255u);
+            const std::string cut = temporary.substr(3, temporary.size() - 3 - tail.size());
+            EXPECT_EQ(cut, std::string(kept - inside, 'n'));
+        }
 }
 
 // A file the player may not write (mode 0444) is not replaced by a copy,
@@ -254,7 +284,10 @@ TEST_F(FileIOTest, ACopyOntoAReadOnlyFileOfThePlayersFailsAndKeepsIt)
     struct stat st;
     ASSERT_EQ(stat(tmp.file("player/target").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
-    EXPECT_FALSE(std::filesystem::exists(tmp.file("player/target.tmp")));
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.file("player")))
+        entries += bool(entry.path().filename().string().size());
+    EXPECT_EQ(entries, 2u); // the source and the target
 }
 
 TEST_F(FileIOTest, SearchYieldsDotEntriesThenNamesInOrder)

@@ -12,6 +12,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 // While set, this program's files are on a file system without hard links
@@ -40,6 +43,8 @@ extern "C" int link(const char* from, const char* to)
 }
 
 namespace {
+
+using testsupport::namesIn;
 
 using namespace platform;
 
@@ -126,64 +131,170 @@ TEST(LeftDocumentTest, EachFolderIsTriedOnceInItsTurn)
     EXPECT_EQ(leavingFolders("").front(), std::filesystem::canonical(tmp.file("title")).string());
 }
 
-// At the moment the temporary is made: a file given the page's name, which
-// the page then does not take (also where the file system has no hard
-// links, and the temporary is renamed), or a link at the temporary's name,
-// which it is not written through.
+// Whether an open makes the page's temporary: an unnamed file in the
+// folder, or one made anew at a name of its own.
+bool makesTemporary(const char* path, int flags)
+{
+    return (flags & O_TMPFILE) == O_TMPFILE ||
+           ((flags & O_CREAT) && seams::nameIn(path).compare(0, 13, "DocPrint.pdf.") == 0);
+}
+
+// While it lives, this program's files are on a file system of the kind
+// asked: one with unnamed files and hard links, one with hard links only,
+// or one with neither (FAT); atTemporary runs as soon as a temporary is
+// made.
+enum class Disk { UNNAMED_FILES, HARD_LINKS_ONLY, NO_HARD_LINKS };
+struct OnDisk {
+    explicit OnDisk(Disk kind, std::function<void()> atTemporary = nullptr)
+    {
+        noHardLinks = kind == Disk::NO_HARD_LINKS;
+        seams::onOpenat = [kind, atTemporary](int folder, const char* path, int flags, mode_t mode) {
+            if ((flags & O_TMPFILE) == O_TMPFILE && kind != Disk::UNNAMED_FILES) {
+                errno = EOPNOTSUPP;
+                return -1;
+            }
+            const int fd = seams::realOpenat(folder, path, flags, mode);
+            if (fd >= 0 && makesTemporary(path, flags) && atTemporary)
+                atTemporary();
+            return fd;
+        };
+    }
+    ~OnDisk()
+    {
+        noHardLinks = false;
+        seams::onOpenat = nullptr;
+    }
+    OnDisk(const OnDisk&) = delete;
+    OnDisk& operator=(const OnDisk&) = delete;
+};
+
+const struct {
+    const char* what;
+    Disk kind;
+} DISKS[] = {{"unnamed files", Disk::UNNAMED_FILES},
+             {"hard links only", Disk::HARD_LINKS_ONLY},
+             {"no hard links", Disk::NO_HARD_LINKS}};
+
+// Once the temporary is made: a file or a link given the page's name,
+// which the page then does not take; or a file, a folder or a link
+// at "DocPrint.pdf.tmp", which is not the page's temporary and stays as
+// it is. On each kind of file system.
 TEST(LeftDocumentTest, WhatComesAtItsNamesMeanwhileIsNeitherReplacedNorWrittenThrough)
 {
+    enum class Made { FILE, LINK, FOLDER };
     const struct {
         const char* what;
         const char* madeAt; // in the folder, just before the temporary's open
-        bool link;          // to "theirs", outside the folder; else a file of its own
-        bool hardLinks;
-        const char* written; // "" when nothing is
-        int error;
+        Made made;          // a link leads to "theirs", outside the folder
+        const char* written;
     } cases[] = {
-        {"a file at the page's name", "DocPrint.pdf", false, true, "DocPrint-2.pdf", 0},
-        {"a link at the page's name", "DocPrint.pdf", true, true, "DocPrint-2.pdf", 0},
-        {"a file at the page's name, without hard links", "DocPrint.pdf", false, false, "DocPrint-2.pdf", 0},
-        {"a link at the page's name, without hard links", "DocPrint.pdf", true, false, "DocPrint-2.pdf", 0},
-        {"a link at the temporary's name", "DocPrint.pdf.tmp", true, true, "", EEXIST},
+        {"a file at the page's name", "DocPrint.pdf", Made::FILE, "DocPrint-2.pdf"},
+        {"a link at the page's name", "DocPrint.pdf", Made::LINK, "DocPrint-2.pdf"},
+        {"a file at DocPrint.pdf.tmp", "DocPrint.pdf.tmp", Made::FILE, "DocPrint.pdf"},
+        {"a folder at DocPrint.pdf.tmp", "DocPrint.pdf.tmp", Made::FOLDER, "DocPrint.pdf"},
+        {"a link at DocPrint.pdf.tmp", "DocPrint.pdf.tmp", Made::LINK, "DocPrint.pdf"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        testsupport::TempDir tmp;
-        tmp.write("theirs", "their bytes");
-        std::filesystem::create_directories(tmp.file("folder"));
-        const std::string made = tmp.file("folder/" + std::string(c.madeAt));
-        seams::Clear clear;
-        bool reached = false;
-        seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
-            if (!reached && seams::nameIn(path) == "DocPrint.pdf.tmp" && (flags & O_CREAT)) {
+    for (const auto& disk : DISKS)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(disk.what) + ", " + c.what);
+            testsupport::TempDir tmp;
+            tmp.write("theirs", "their bytes");
+            std::filesystem::create_directories(tmp.file("folder"));
+            const std::string made = tmp.file("folder/" + std::string(c.madeAt));
+            std::filesystem::remove(made);
+            seams::Clear clear;
+            bool reached = false;
+            OnDisk onDisk(disk.kind, [&] {
+                if (reached)
+                    return;
                 reached = true;
-                if (c.link)
+                if (c.made == Made::LINK)
                     EXPECT_EQ(symlink(tmp.file("theirs").c_str(), made.c_str()), 0);
+                else if (c.made == Made::FOLDER)
+                    std::filesystem::create_directory(made);
                 else
                     tmp.write("folder/" + std::string(c.madeAt), "their bytes");
-            }
-            return seams::realOpenat(folder, path, flags, mode);
-        };
-        int error = -1;
-        noHardLinks = !c.hardLinks;
-        const std::string written = writeAtFreeName(tmp.file("folder"), "DocPrint", "%PDF whole %%EOF\n", &error);
-        noHardLinks = false;
-        seams::onOpenat = nullptr;
-        EXPECT_TRUE(reached);
-        EXPECT_EQ(error, c.error);
-        EXPECT_EQ(written, *c.written ? tmp.file("folder/" + std::string(c.written)) : std::string());
-        if (*c.written) {
+            });
+            int error = -1;
+            const std::string written = writeAtFreeName(tmp.file("folder"), "DocPrint", "%PDF whole %%EOF\n", &error);
+            EXPECT_TRUE(reached);
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(written, tmp.file("folder/" + std::string(c.written)));
             EXPECT_EQ(tmp.read("folder/" + std::string(c.written)), "%PDF whole %%EOF\n");
+            EXPECT_EQ(tmp.read("theirs"), "their bytes");
+            if (c.made == Made::LINK)
+                EXPECT_EQ(std::filesystem::read_symlink(made).string(), tmp.file("theirs"));
+            else if (c.made == Made::FOLDER)
+                EXPECT_TRUE(std::filesystem::is_empty(made));
+            else
+                EXPECT_EQ(tmp.read("folder/" + std::string(c.madeAt)), "their bytes");
+            // Nothing else: no temporary left.
+            EXPECT_EQ(namesIn(tmp.file("folder")), (std::set<std::string>{c.madeAt, c.written}));
         }
-        EXPECT_EQ(tmp.read("theirs"), "their bytes");
-        EXPECT_EQ(c.link ? std::filesystem::read_symlink(made).string() : tmp.read("folder/" + std::string(c.madeAt)),
-                  c.link ? tmp.file("theirs") : "their bytes");
-        // Nothing else: no temporary left.
-        int entries = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(tmp.file("folder")))
-            entries += entry.path().filename() != c.madeAt;
-        EXPECT_EQ(entries, *c.written ? 1 : 0);
+}
+
+// Two programs leave pages in one folder at once: once one has made its
+// temporary, the other leaves a whole page (on a thread of its own, as
+// another program would, through the same file system). Each page is
+// whole under a name of its own, and neither is sent elsewhere.
+TEST(LeftDocumentTest, TwoPagesLeftAtOnceEachGetANameOfTheirOwn)
+{
+    for (const auto& disk : DISKS) {
+        SCOPED_TRACE(disk.what);
+        testsupport::TempDir tmp;
+        const std::string folder = tmp.file("folder");
+        std::filesystem::create_directories(folder);
+        seams::Clear clear;
+        std::string other;
+        int otherError = -1;
+        bool reached = false;
+        OnDisk onDisk(disk.kind, [&] {
+            if (reached)
+                return;
+            reached = true;
+            std::thread([&] { other = writeAtFreeName(folder, "DocPrint", "%PDF the other's %%EOF\n", &otherError); })
+                .join();
+        });
+        int error = -1;
+        const std::string mine = writeAtFreeName(folder, "DocPrint", "%PDF mine %%EOF\n", &error);
+        ASSERT_TRUE(reached);
+        EXPECT_EQ(otherError, 0);
+        EXPECT_EQ(error, 0);
+        EXPECT_EQ(other, folder + "/DocPrint.pdf");
+        EXPECT_EQ(mine, folder + "/DocPrint-2.pdf");
+        EXPECT_EQ(tmp.read("folder/DocPrint.pdf"), "%PDF the other's %%EOF\n");
+        EXPECT_EQ(tmp.read("folder/DocPrint-2.pdf"), "%PDF mine %%EOF\n");
+        EXPECT_EQ(namesIn(folder), (std::set<std::string>{"DocPrint.pdf", "DocPrint-2.pdf"}));
     }
+}
+
+// A page the system says did not reach the disk (fsync fails: EIO) is not
+// left there: the next folder takes it, and the line names the reason.
+TEST(LeftDocumentTest, APageThatDidNotReachTheDiskGoesToTheNextFolder)
+{
+    testsupport::TempDir tmp;
+    std::filesystem::create_directories(tmp.file("title"));
+    std::filesystem::create_directories(tmp.file("home"));
+    seams::Clear clear;
+    int failed = 0;
+    seams::onFsync = [&](int fd) {
+        if (seams::pathOf(fd).compare(0, tmp.file("title/").size(), tmp.file("title/")) == 0) {
+            ++failed;
+            errno = EIO;
+            return -1;
+        }
+        return seams::realFsync(fd);
+    };
+    const LeftDocument left =
+        leaveDocument("%PDF whole %%EOF\n", {tmp.file("title"), tmp.file("home")}, "DocPrint");
+    seams::onFsync = nullptr;
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(left.path, tmp.file("home/DocPrint.pdf"));
+    EXPECT_EQ(tmp.read("home/DocPrint.pdf"), "%PDF whole %%EOF\n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.file("title")));
+    EXPECT_EQ(leftDocumentLine(left), "no printer took the document; " + tmp.file("title") +
+                                          " cannot take it (Input/output error), so it was written to " +
+                                          tmp.file("home/DocPrint.pdf"));
 }
 
 } // namespace

@@ -18,6 +18,8 @@ std::function<int(int, mode_t)> onFchmod;
 std::function<int(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*)> onPpoll;
 std::function<void(struct stat&)> onStat;
 std::function<void(const char*)> onOpendir;
+std::function<int(int)> onFsync;
+std::function<int(int)> onClose;
 
 namespace {
 
@@ -89,6 +91,18 @@ int realPpoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, 
     return call(fds, count, timeout, mask);
 }
 
+int realFsync(int fd)
+{
+    static const auto call = real<int (*)(int)>("fsync");
+    return call(fd);
+}
+
+int realClose(int fd)
+{
+    static const auto call = real<int (*)(int)>("close");
+    return call(fd);
+}
+
 std::string pathOf(int fd)
 {
     char path[4096];
@@ -128,6 +142,8 @@ Clear::~Clear()
     onPpoll = nullptr;
     onStat = nullptr;
     onOpendir = nullptr;
+    onFsync = nullptr;
+    onClose = nullptr;
 }
 
 } // namespace seams
@@ -216,6 +232,22 @@ extern "C" int fchmod(int fd, mode_t mode)
         return realFchmod(fd, mode);
     InHook hook;
     return onFchmod(fd, mode);
+}
+
+extern "C" int fsync(int fd)
+{
+    if (!onFsync || inHook)
+        return realFsync(fd);
+    InHook hook;
+    return onFsync(fd);
+}
+
+extern "C" int close(int fd)
+{
+    if (!onClose || inHook)
+        return realClose(fd);
+    InHook hook;
+    return onClose(fd);
 }
 
 extern "C" int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask)

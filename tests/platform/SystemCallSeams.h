@@ -30,6 +30,8 @@ extern std::function<int(int fd, mode_t mode)> onFchmod;
 extern std::function<void(struct stat& st)> onStat;
 // Told of each folder opendir opens, before it opens it.
 extern std::function<void(const char* path)> onOpendir;
+extern std::function<int(int fd)> onFsync;
+extern std::function<int(int fd)> onClose;
 
 int realFlock(int fd, int operation);
 int realOpenat(int folder, const char* path, int flags, mode_t mode);
@@ -38,6 +40,8 @@ int realUnlinkat(int folder, const char* path, int flags);
 int realFchown(int fd, uid_t owner, gid_t group);
 int realPpoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask);
 int realFchmod(int fd, mode_t mode);
+int realFsync(int fd);
+int realClose(int fd);
 
 // The name of an open file, from /proc.
 std::string pathOf(int fd);

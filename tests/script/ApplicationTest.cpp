@@ -110,6 +110,8 @@ TEST_F(CApplicationTest, AnInterruptedSnapshotKeepsTheOldFiles)
     const std::string scene = tmp.read("hdd/title/Rara/A/A.bin");
     ASSERT_GT(application.size(), 16u);
     ASSERT_GT(scene.size(), 16u);
+    const std::set<std::string> title = testsupport::namesIn(tmp.file("hdd/title/Rara")),
+                                sceneFolder = testsupport::namesIn(tmp.file("hdd/title/Rara/A"));
     {
         testsupport::FileSizeLimit limit(16);
         start("-2bin");
@@ -117,8 +119,9 @@ TEST_F(CApplicationTest, AnInterruptedSnapshotKeepsTheOldFiles)
     }
     EXPECT_EQ(tmp.read("hdd/title/Rara/application.bin"), application);
     EXPECT_EQ(tmp.read("hdd/title/Rara/A/A.bin"), scene);
-    EXPECT_FALSE(CFile::fileExists("H:\\title\\Rara\\application.bin.tmp"));
-    EXPECT_FALSE(CFile::fileExists("H:\\title\\Rara\\A\\A.bin.tmp"));
+    // No temporary is left.
+    EXPECT_EQ(testsupport::namesIn(tmp.file("hdd/title/Rara")), title);
+    EXPECT_EQ(testsupport::namesIn(tmp.file("hdd/title/Rara/A")), sceneFolder);
     EXPECT_EQ(start()->LastError(), 0);
     EXPECT_EQ(running(script()), "EP");
 }
@@ -131,14 +134,19 @@ TEST_F(CApplicationTest, ASnapshotPutInPlaceOnlyInPartIsTakenBack)
     writeTitle("GAME:EPISODES=EP\nGAME:STARTWITH=EP\n");
     tmp.write("hdd/title/Rara/A/A.bin", "earlier");
     testsupport::makeDirs(tmp.file("hdd/title/Rara/C/C.bin"));
+    const char* const folders[] = {"", "A", "B", "C"};
+    std::vector<std::set<std::string>> before;
+    for (const char* f : folders)
+        before.push_back(testsupport::namesIn(tmp.file("hdd/title/Rara/" + std::string(f))));
     start("-2bin");
     ASSERT_NE(script(), nullptr);
     EXPECT_NE(script()->getStoreFailure().FindSubString("C.bin\" cannot be put in place (Is a directory)"), -1)
         << script()->getStoreFailure().c_str();
     app.reset();
     EXPECT_EQ(tmp.read("hdd/title/Rara/A/A.bin"), "earlier");
-    for (const char* f : {"application.bin", "GAME.bin", "EP.bin", "B\\B.bin", "A\\A.bin.old", "A\\A.bin.tmp"})
-        EXPECT_FALSE(CFile::fileExists(CXString("H:\\title\\Rara\\") + f)) << f;
+    // Neither a file of the snapshot, nor an old one kept, nor a temporary.
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(testsupport::namesIn(tmp.file("hdd/title/Rara/" + std::string(folders[i]))), before[i]) << folders[i];
 }
 
 TEST_F(CApplicationTest, TitlesThatCannotStartReportError3000)

@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -168,6 +169,9 @@ private:
 void makeDirs(const std::string& path);
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
+// The names of everything in a folder (files, folders, links), not below
+// it; none when the folder is not there.
+std::set<std::string> namesIn(const std::string& folder);
 
 // Switches the C library to a locale with a comma as decimal separator
 // (built on the fly when the system has none); false when impossible.
