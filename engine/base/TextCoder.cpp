@@ -4,12 +4,21 @@
 #include "base/ReplacingFile.h"
 #include "base/TextFileReader.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
 
 // A byte moved by a shift, modulo 256.
 char shifted(char c, int shift) { return char(uint8_t((uint8_t(c) + shift) & 0xFF)); }
+
+// A copy is told by its file's name, as the title names the file, not by
+// the path the engine made of it ("$COMMON\CLASSES\BOOK.def").
+CXString shownName(const CXString& path)
+{
+    const int cut = std::max(path.FindLast('\\'), path.FindLast('/'));
+    return cut < 0 ? path : path.Right(cut + 1);
+}
 
 } // namespace
 
@@ -136,13 +145,13 @@ void CTextCoder::code(CWindow* window, const CXString& in, const CXString& out, 
     coder.counter = 0;
     CReplacingFile file;
     if (file.Open(window, out, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_TEXT) != 0)
-        return;
+        return file.tellNotMade("coded copy", shownName(out));
     CXString header;
     header.Format("{<C:%d>}\n", cycle);
     file.putLine(header);
     while (!coder.reader->eof())
         file.putLine(coder.codeLine());
-    file.commitOrTell("coded copy", out);
+    file.commitOrTell("coded copy", shownName(out));
 }
 
 void CTextCoder::decode(CWindow* window, const CXString& in, const CXString& out)
@@ -152,7 +161,7 @@ void CTextCoder::decode(CWindow* window, const CXString& in, const CXString& out
         return;
     CReplacingFile file;
     if (file.Open(window, out, CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_TEXT) != 0)
-        return;
+        return file.tellNotMade("decoded copy", shownName(out));
     while (!coder._eof()) {
         CXString line = coder.getLine();
         // The read that finds no further line only marks the end.
@@ -160,5 +169,5 @@ void CTextCoder::decode(CWindow* window, const CXString& in, const CXString& out
             break;
         file.putLine(line + "\n");
     }
-    file.commitOrTell("decoded copy", out);
+    file.commitOrTell("decoded copy", shownName(out));
 }
