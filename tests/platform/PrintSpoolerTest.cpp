@@ -11,6 +11,7 @@
 #include "support/CupsServer.h"
 #include "support/PdfPages.h"
 #include "support/TestSupport.h"
+#include "SystemCallSeams.h"
 
 #include <gtest/gtest.h>
 
@@ -283,5 +284,42 @@ TEST_F(PrintSpoolerTest, ADocumentThatCannotBeWrittenForThePrinterIsNotHandedToI
                   " (File too large)\n");
     EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
     EXPECT_TRUE(std::filesystem::is_empty(folder.file("title")));
+    EXPECT_TRUE(server->jobs().empty());
+}
+
+// A print server's file whose close fails (a write that had not reached
+// it after all, as on a network file system): the printer is not given
+// it, the line says why, and the page is left in the folder.
+TEST_F(PrintSpoolerTest, ADocumentWhoseFileFailsAtItsCloseIsNotHandedToThePrinter)
+{
+    ASSERT_NE(server, nullptr);
+    testsupport::TempDir temporary;
+    testsupport::ChildEnvironment environment({{"TMPDIR", temporary.path()}, {"XDG_DOCUMENTS_DIR", ""}});
+    seams::Clear clear;
+    std::atomic<int> failed{0};
+    seams::onClose = [&](int fd) {
+        const bool spool = seams::pathOf(fd).compare(0, temporary.path().size() + 1, temporary.path() + "/") == 0;
+        const int closed = seams::realClose(fd);
+        if (!spool || closed != 0)
+            return closed;
+        ++failed;
+        errno = EIO;
+        return -1;
+    };
+    testing::internal::CaptureStderr();
+    std::thread([&] {
+        std::unique_ptr<PrintJob> job = createSystemPrintJob(PrintDeadline::after(30000), folder.file("title"));
+        ASSERT_NE(job, nullptr);
+        document("Grey")(*job);
+    }).join();
+    seams::onClose = nullptr;
+    EXPECT_EQ(failed.load(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Quarnel: the printer Quarnel was not given the document: it cannot be written to " + temporary.path() +
+                  " (Input/output error)\n"
+                  "Quarnel: no printer took the document; it was written to " +
+                  folder.file("title/Grey.pdf") + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+    EXPECT_TRUE(left("Grey"));
     EXPECT_TRUE(server->jobs().empty());
 }
