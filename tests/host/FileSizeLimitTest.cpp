@@ -3,7 +3,8 @@
 // as a shell starts it: each write fails as on a full disk. The reason is
 // said once, the file that was there is kept, no temporary is left, and
 // the title goes on with its next statement (-2bin ends with the exit
-// code 1, having written none of its files).
+// code 1, having written none of its files). Without the limit, what
+// stands at "<name>.tmp" beside a file each writer writes is left alone.
 #include "net/NetTitle.h"
 #include "objects/ImageFiles.h"
 #include "support/ChildProgram.h"
@@ -35,13 +36,13 @@ struct Writer {
     std::string copied;         // COPIED in the settings file
 };
 
-// Every file below a folder, by its path from there.
+// Every file and link below a folder, by its path from there.
 std::set<std::string> filesBelow(const std::string& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (!entry.is_directory())
-            names.insert(std::filesystem::relative(entry.path(), folder).string());
+            names.insert(entry.path().lexically_relative(folder).string());
     return names;
 }
 
@@ -55,10 +56,11 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 const std::string SETTINGS = "Quarnel.ini";
 const std::string LOCK = "Quarnel.ini.lock";
 
-TEST(FileSizeLimitTest, EachWriterFailsAsOnAFullDiskAndTheTitleGoesOn)
+// The program's writers, each run by a title of its own (writeTitle).
+const std::vector<Writer>& writers()
 {
-    const std::string tooLarge = " cannot be written (File too large): %T/";
-    const Writer writers[] = {
+    static const std::string tooLarge = " cannot be written (File too large): %T/";
+    static const std::vector<Writer> all = {
         {"ARRAY SAVE",
          {},
          "OBJECT=A\nA:TYPE=ARRAY\n",
@@ -75,6 +77,16 @@ TEST(FileSizeLimitTest, EachWriterFailsAsOnAFullDiskAndTheTitleGoesOn)
          "P^SETFIELD(\"NAME\",PAD);DB^ADD(\"P\");DB^ADD(\"P\");DB^SAVE(\"rows.db\");",
          {"Rara/S/rows.db"},
          "Quarnel: database file \"rows.db\"" + tooLarge + "Rara/S/rows.db\n",
+         0,
+         {SETTINGS, LOCK},
+         "1",
+         "TRUE"},
+        {"MULTIARRAY SAVE",
+         {},
+         "OBJECT=MA\nMA:TYPE=MULTIARRAY\nMA:DIMENSIONS=3\n",
+         "MA^SET(1,2,3,PAD);MA^SAVE(\"big.marr\");",
+         {"Rara/S/big.marr"},
+         "Quarnel: array file \"big.marr\"" + tooLarge + "Rara/S/big.marr\n",
          0,
          {SETTINGS, LOCK},
          "1",
@@ -129,13 +141,15 @@ TEST(FileSizeLimitTest, EachWriterFailsAsOnAFullDiskAndTheTitleGoesOn)
          {SETTINGS, LOCK},
          "1",
          "FALSE"},
-        // The application's copy is small enough to be written.
+        // The application's copy is small enough to be written. A class
+        // file's copy is named by its file's name, as a scene file's is.
         {"-decode",
          {"-decode"},
-         "",
-         "",
-         {"Rara/S/S.cnv.decoded"},
-         "Quarnel: decoded copy \"S.cnv.decoded\"" + tooLarge + "Rara/S/S.cnv.decoded\n",
+         "OBJECT=BK\nBK:TYPE=CLASS\nBK:DEF=BOOK.def\n",
+         "BK^NEW(\"B1\");",
+         {"Rara/S/S.cnv.decoded", "COMMON/CLASSES/BOOK.def.decoded"},
+         "Quarnel: decoded copy \"S.cnv.decoded\"" + tooLarge + "Rara/S/S.cnv.decoded\n"
+         "Quarnel: decoded copy \"BOOK.def.decoded\"" + tooLarge + "COMMON/CLASSES/BOOK.def.decoded\n",
          0,
          {SETTINGS, LOCK, "Rara/application.def.decoded"},
          "1",
@@ -155,43 +169,63 @@ TEST(FileSizeLimitTest, EachWriterFailsAsOnAFullDiskAndTheTitleGoesOn)
          {"-forceCNV", "-2bin"},
          "",
          "",
-         {"Rara/application.bin", "Rara/E.bin", "Rara/S/S.bin"},
+         {"Rara/application.bin", "Rara/GAME.bin", "Rara/E.bin", "Rara/S/S.bin"},
          "Quarnel: \"application.bin\" was not written: \"%T/Rara/S/S.bin\" cannot be written (File too large)\n",
          1,
          {},
          "",
          ""},
     };
-    for (const Writer& w : writers) {
+    return all;
+}
+
+// Writes a writer's title into tmp/title; its folder. Its scene S (whose
+// definition, and snapshot, PAD makes larger than the limit) runs the
+// writer's code at a timer's tick, sets DONE and ends; BOOK.def is the
+// class file the scene's CLASS objects read.
+std::string writeTitle(const testsupport::TempDir& tmp, const Writer& w)
+{
+    const std::string folder = tmp.file("title");
+    const std::string pad = "OBJECT=PAD\nPAD:TYPE=STRING\nPAD:VALUE=" + std::string(9000, 'p') + "\n";
+    testsupport::writeTitle(
+        tmp, {{"title/Rara/application.def", testsupport::oneScene()},
+              {"title/Rara/S/S.cnv",
+               pad + "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"
+                     "OBJECT=DONE\nDONE:TYPE=INTEGER\nDONE:VALUE=0\nDONE:TOINI=TRUE\n"
+                     "OBJECT=COPIED\nCOPIED:TYPE=BOOL\nCOPIED:VALUE=TRUE\nCOPIED:TOINI=TRUE\n" +
+                   w.objects + "OBJECT=T\nT:TYPE=TIMER\nT:ELAPSE=20\nT:TICKS=1\nT:ENABLED=TRUE\nT:ONTICK={" + w.code +
+                   "DONE^SET(1);GAME^EXIT();}\n"},
+              {"title/COMMON/CLASSES/BOOK.def", pad}});
+    EXPECT_TRUE(imagetest::writeImage(folder + "/Rara/S/pic.img", 200, 150, imagetest::plain(0x1234)));
+    tmp.write("title/Rara/S/big.src", std::string(20000, 's'));
+    return folder;
+}
+
+// Starts a writer's title, under a file-size limit unless it is 0; its
+// output goes to tmp/output.txt.
+std::unique_ptr<testsupport::ChildProgram> play(const testsupport::TempDir& tmp, const Writer& w, unsigned long limit)
+{
+    std::vector<std::string> arguments{"-nogfx", "-frames", "300"};
+    arguments.insert(arguments.end(), w.arguments.begin(), w.arguments.end());
+    // The program starts with SIGXFSZ at its default, whatever this
+    // process does with it.
+    std::unique_ptr<testsupport::FileSizeLimit> limited;
+    if (limit)
+        limited = std::make_unique<testsupport::FileSizeLimit>(limit);
+    return std::make_unique<testsupport::ChildProgram>(QUARNEL_HOST_PROGRAM, arguments, tmp.file("title"),
+                                                       tmp.file("output.txt"));
+}
+
+TEST(FileSizeLimitTest, EachWriterFailsAsOnAFullDiskAndTheTitleGoesOn)
+{
+    for (const Writer& w : writers()) {
         SCOPED_TRACE(w.what);
         testsupport::TempDir tmp;
-        const std::string folder = tmp.file("title");
-        // PAD makes the scene's definitions, and its snapshot, larger than the limit.
-        testsupport::writeTitle(
-            tmp, {{"title/Rara/application.def", testsupport::oneScene()},
-                  {"title/Rara/S/S.cnv",
-                   "OBJECT=PAD\nPAD:TYPE=STRING\nPAD:VALUE=" + std::string(9000, 'p') +
-                       "\nOBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"
-                       "OBJECT=DONE\nDONE:TYPE=INTEGER\nDONE:VALUE=0\nDONE:TOINI=TRUE\n"
-                       "OBJECT=COPIED\nCOPIED:TYPE=BOOL\nCOPIED:VALUE=TRUE\nCOPIED:TOINI=TRUE\n" +
-                       w.objects + "OBJECT=T\nT:TYPE=TIMER\nT:ELAPSE=20\nT:TICKS=1\nT:ENABLED=TRUE\nT:ONTICK={" +
-                       w.code + "DONE^SET(1);GAME^EXIT();}\n"}});
-        ASSERT_TRUE(imagetest::writeImage(folder + "/Rara/S/pic.img", 200, 150, imagetest::plain(0x1234)));
-        tmp.write("title/Rara/S/big.src", std::string(20000, 's'));
+        const std::string folder = writeTitle(tmp, w);
         for (const std::string& k : w.kept)
             tmp.write("title/" + k, OLD);
         const std::set<std::string> before = filesBelow(folder);
-        std::vector<std::string> arguments{"-nogfx", "-frames", "300"};
-        arguments.insert(arguments.end(), w.arguments.begin(), w.arguments.end());
-        std::unique_ptr<testsupport::ChildProgram> host;
-        {
-            // The program starts with SIGXFSZ at its default, whatever this
-            // process does with it.
-            testsupport::FileSizeLimit limit(LIMIT);
-            host = std::make_unique<testsupport::ChildProgram>(QUARNEL_HOST_PROGRAM, arguments, folder,
-                                                               tmp.file("output.txt"));
-        }
-        EXPECT_EQ(host->wait(testsupport::PATIENCE_MS), w.exitCode) << tmp.read("output.txt");
+        EXPECT_EQ(play(tmp, w, LIMIT)->wait(testsupport::PATIENCE_MS), w.exitCode) << tmp.read("output.txt");
         EXPECT_EQ(tmp.read("output.txt"), replaced(w.told, "%T", folder));
         for (const std::string& k : w.kept) {
             const std::string now = tmp.read("title/" + k);
@@ -202,6 +236,62 @@ TEST(FileSizeLimitTest, EachWriterFailsAsOnAFullDiskAndTheTitleGoesOn)
         EXPECT_EQ(filesBelow(folder), expected);
         EXPECT_EQ(nettest::iniValue(folder + "/" + SETTINGS, "S", "DONE"), w.done);
         EXPECT_EQ(nettest::iniValue(folder + "/" + SETTINGS, "S", "COPIED"), w.copied);
+    }
+}
+
+// What stands at "<name>.tmp" beside each file a writer writes - the
+// player's own file, a folder, a link to a file of the player's - is no
+// temporary of the write's: it stays as it was, and the file is written
+// in its place without a word.
+TEST(FileSizeLimitTest, WhatStandsAtTheTemporarysNameIsLeftAsItIs)
+{
+    enum Thing { FILE, FOLDER, LINK, THINGS };
+    const char* const things[] = {"a file", "a folder", "a link"};
+    const std::string mine = "the player's own bytes";
+    for (const Writer& w : writers()) {
+        // The three titles play at once, each in a folder of its own.
+        testsupport::TempDir tmps[THINGS];
+        std::set<std::string> before[THINGS];
+        std::unique_ptr<testsupport::ChildProgram> hosts[THINGS];
+        for (int thing = FILE; thing < THINGS; ++thing) {
+            const testsupport::TempDir& tmp = tmps[thing];
+            const std::string folder = writeTitle(tmp, w);
+            tmp.write("mine.dat", mine);
+            for (const std::string& k : w.kept) {
+                tmp.write("title/" + k, OLD);
+                if (thing == FILE)
+                    tmp.write("title/" + k + ".tmp", mine);
+                else if (thing == FOLDER)
+                    tmp.write("title/" + k + ".tmp/inside.dat", mine);
+                else
+                    ASSERT_EQ(symlink(tmp.file("mine.dat").c_str(), (folder + "/" + k + ".tmp").c_str()), 0);
+            }
+            before[thing] = filesBelow(folder);
+            hosts[thing] = play(tmp, w, 0);
+        }
+        for (int thing = FILE; thing < THINGS; ++thing) {
+            SCOPED_TRACE(std::string(w.what) + ", " + things[thing]);
+            const testsupport::TempDir& tmp = tmps[thing];
+            const std::string folder = tmp.file("title");
+            EXPECT_EQ(hosts[thing]->wait(testsupport::PATIENCE_MS), 0);
+            EXPECT_EQ(tmp.read("output.txt"), "");
+            for (const std::string& k : w.kept) {
+                const std::string now = tmp.read("title/" + k);
+                EXPECT_TRUE(now != OLD && !now.empty()) << k << " holds " << now.size() << " bytes";
+                const std::string at = folder + "/" + k + ".tmp";
+                std::error_code noLink;
+                if (thing == LINK)
+                    EXPECT_EQ(std::filesystem::read_symlink(at, noLink), tmp.file("mine.dat")) << k;
+                else
+                    EXPECT_EQ(testsupport::readFile(thing == FILE ? at : at + "/inside.dat"), mine) << k;
+            }
+            EXPECT_EQ(tmp.read("mine.dat"), mine);
+            std::set<std::string> expected = before[thing];
+            expected.insert(w.made.begin(), w.made.end());
+            EXPECT_EQ(filesBelow(folder), expected);
+            EXPECT_EQ(nettest::iniValue(folder + "/" + SETTINGS, "S", "DONE"), w.done);
+            EXPECT_EQ(nettest::iniValue(folder + "/" + SETTINGS, "S", "COPIED"), w.copied.empty() ? "" : "TRUE");
+        }
     }
 }
 
