@@ -4,7 +4,10 @@
 // install, a folder of another user) in the player's documents folder or
 // home, and says why and where; where no folder takes it, it says the page
 // is lost and why. A page is only ever left whole, never over a file or
-// through a link that stands at its name or at its temporary's.
+// through a link that stands at its name, and whatever stands at
+// "DocPrint.pdf.tmp" is left alone; two copies of the title printing into
+// its folder at once leave every page there, each under a name of its own.
+#include "TwoCopies.h"
 #include "objects/ImageFiles.h"
 #include "support/ChildProgram.h"
 #include "support/PdfPages.h"
@@ -16,6 +19,7 @@
 #include <functional>
 #include <sched.h>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -28,6 +32,8 @@ namespace {
 // Less than the page takes, more than anything else the program writes.
 const unsigned long ROOM = 16384;
 const uid_t NOBODY = 65534;
+const std::string SCREEN = "OBJECT=SCREEN\nSCREEN:TYPE=IMAGE\nSCREEN:FILENAME=noise.img\nSCREEN:TOCANVAS=TRUE\n"
+                           "SCREEN:VISIBLE=TRUE\n";
 
 std::string replaced(std::string text, const std::string& what, const std::string& with)
 {
@@ -75,16 +81,13 @@ protected:
             umount2(title.c_str(), MNT_DETACH);
     }
 
-    // The title, which prints its screen (a picture of noise, so that its
-    // page is larger than ROOM) and ends.
-    void writeTitle()
+    // The title, which prints its screen and ends; or whose scene is
+    // `scene`. The screen is a picture of noise, so that its page is larger
+    // than ROOM.
+    void writeTitle(const std::string& scene = SCREEN + "OBJECT=T\nT:TYPE=TIMER\nT:ELAPSE=20\nT:TICKS=1\n"
+                                                        "T:ENABLED=TRUE\nT:ONTICK={GAME^PRINT();GAME^EXIT();}\n")
     {
-        testsupport::writeTitle(
-            tmp, {{"title/Rara/application.def", testsupport::oneScene()},
-                  {"title/Rara/S/S.cnv", "OBJECT=SCREEN\nSCREEN:TYPE=IMAGE\nSCREEN:FILENAME=noise.img\n"
-                                         "SCREEN:TOCANVAS=TRUE\nSCREEN:VISIBLE=TRUE\n"
-                                         "OBJECT=T\nT:TYPE=TIMER\nT:ELAPSE=20\nT:TICKS=1\nT:ENABLED=TRUE\n"
-                                         "T:ONTICK={GAME^PRINT();GAME^EXIT();}\n"}});
+        testsupport::writeTitle(tmp, {{"title/Rara/application.def", testsupport::oneScene()}, {"title/Rara/S/S.cnv", scene}});
         ASSERT_TRUE(imagetest::writeImage(title + "/Rara/S/noise.img", 200, 150, [](int x, int y) {
             uint32_t n = uint32_t(x * 7919 + y * 104729) * 2654435761u;
             return uint16_t(n >> 16);
@@ -289,53 +292,110 @@ TEST_F(PrintWithoutPrinterTest, ThePageGoesWhereItCanBeWrittenAndTheLineSaysWher
     }
 }
 
-// A link at the page's name, or at its temporary's, that the player (or
-// anyone who could write in the folder) left there: the page is never
-// written through it, the file it names keeps its bytes, and the page goes
-// to the next free name - a link that names nothing holds its name too.
-TEST_F(PrintWithoutPrinterTest, ALinkAtThePagesNameOrAtItsTemporarysIsNeverWrittenThrough)
+// A link at the page's name that the player (or anyone who could write in
+// the folder) left there: the page is never written through it, the file
+// it names keeps its bytes, and the page goes to the next free name - a
+// link that names nothing holds its name too. What stands at
+// "DocPrint.pdf.tmp" (a link, the player's own file, a folder) is no
+// temporary of the page's: it stays as it was, and the page takes its own
+// name.
+TEST_F(PrintWithoutPrinterTest, WhatStandsAtThePagesNameOrAtItsTemporarysIsLeftAsItIs)
 {
+    enum class Thing { LINK, DANGLING_LINK, FILE, FOLDER };
     const struct {
         const char* what;
-        const char* linkAt;
-        bool targetThere;
+        const char* at;
+        Thing thing;
         const char* page;
     } cases[] = {
-        {"a link at the page's name", "DocPrint.pdf", true, "DocPrint-2.pdf"},
-        {"a link at the page's name that names nothing", "DocPrint.pdf", false, "DocPrint-2.pdf"},
-        {"a link at the temporary's name", "DocPrint.pdf.tmp", true, "DocPrint.pdf"},
+        {"a link at the page's name", "DocPrint.pdf", Thing::LINK, "DocPrint-2.pdf"},
+        {"a link at the page's name that names nothing", "DocPrint.pdf", Thing::DANGLING_LINK, "DocPrint-2.pdf"},
+        {"a link at the temporary's name", "DocPrint.pdf.tmp", Thing::LINK, "DocPrint.pdf"},
+        {"a file of the player's at the temporary's name", "DocPrint.pdf.tmp", Thing::FILE, "DocPrint.pdf"},
+        {"a folder at the temporary's name", "DocPrint.pdf.tmp", Thing::FOLDER, "DocPrint.pdf"},
     };
     writeTitle();
-    const std::string target = tmp.file("mine.pdf");
+    const std::string target = tmp.file("mine.pdf"), mine = "the player's own bytes";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* name : {"DocPrint.pdf", "DocPrint-2.pdf", "DocPrint.pdf.tmp"})
-            std::filesystem::remove(title + "/" + std::string(name));
+            std::filesystem::remove_all(title + "/" + std::string(name));
         std::filesystem::remove(target);
         std::filesystem::remove(tmp.file("output.txt"));
-        if (c.targetThere)
-            tmp.write("mine.pdf", "the player's own bytes");
-        const std::string link = title + "/" + c.linkAt;
-        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+        const std::string at = title + "/" + c.at;
+        if (c.thing == Thing::LINK)
+            tmp.write("mine.pdf", mine);
+        if (c.thing == Thing::LINK || c.thing == Thing::DANGLING_LINK)
+            ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0);
+        else if (c.thing == Thing::FILE)
+            testsupport::writeFile(at, mine);
+        else
+            tmp.write("title/" + std::string(c.at) + "/inside.pdf", mine);
         const std::set<std::string> before = entriesBelow(title);
 
         EXPECT_EQ(play({{"HOME", home}, {"XDG_DOCUMENTS_DIR", ""}}),
                   "Quarnel: no printer took the document; it was written to " + title + "/" + c.page + "\n");
         expectWholePage(title + "/" + c.page);
-        if (c.targetThere)
-            EXPECT_EQ(tmp.read("mine.pdf"), "the player's own bytes");
+        if (c.thing == Thing::LINK || c.thing == Thing::DANGLING_LINK) {
+            std::error_code noLink;
+            EXPECT_EQ(std::filesystem::read_symlink(at, noLink), target);
+        } else {
+            const std::string inside = c.thing == Thing::FILE ? at : at + "/inside.pdf";
+            EXPECT_EQ(testsupport::readFile(inside), mine);
+        }
+        if (c.thing == Thing::LINK)
+            EXPECT_EQ(tmp.read("mine.pdf"), mine);
         else
             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
-        // The link at the page's name stays; the one at the temporary's
-        // is gone with it.
         std::set<std::string> expected = before;
         expected.insert(c.page);
-        if (std::string(c.linkAt) == "DocPrint.pdf")
-            EXPECT_EQ(std::filesystem::read_symlink(link), target);
-        else
-            expected.erase(c.linkAt);
         EXPECT_EQ(entriesBelow(title), expected);
     }
+}
+
+// Two copies of the title, a server and its client from its one folder,
+// each printing a page every frame, 11 each, at once: every page is in the
+// title's folder, whole, under a name of its own that the copy which
+// printed it names; none goes elsewhere, and no temporary is left.
+TEST_F(PrintWithoutPrinterTest, TwoCopiesPrintingAtOnceLeaveEveryPageInTheTitlesFolder)
+{
+    const int PAGES = 11;
+    writeTitle(twocopies::pairedScene("CNVLOADER^LOAD(\"screen.cnv\");", "GAME^PRINT();", PAGES));
+    testsupport::writeTitle(tmp, {{"title/Rara/S/screen.cnv", SCREEN}});
+    twocopies::addNetworkObjects(title);
+    std::set<std::string> expected = entriesBelow(title);
+
+    twocopies::Pair pair;
+    {
+        testsupport::ChildEnvironment values({{"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"XDG_DOCUMENTS_DIR", ""}});
+        twocopies::start(title, tmp.path(), &pair);
+    }
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(pair.server->wait(testsupport::PATIENCE_MS), 0) << testsupport::readFile(pair.serverOutput);
+    EXPECT_EQ(pair.client->wait(testsupport::PATIENCE_MS), 0) << testsupport::readFile(pair.clientOutput);
+
+    const std::string written = "Quarnel: no printer took the document; it was written to " + title + "/";
+    std::set<std::string> named;
+    for (const std::string& output : {pair.serverOutput, pair.clientOutput}) {
+        const std::string told = testsupport::readFile(output);
+        std::istringstream lines(told);
+        int pages = 0;
+        for (std::string line; std::getline(lines, line); ++pages) {
+            ASSERT_EQ(line.compare(0, written.size(), written), 0) << told;
+            EXPECT_TRUE(named.insert(line.substr(written.size())).second) << line;
+        }
+        EXPECT_EQ(pages, PAGES) << told;
+    }
+    std::set<std::string> all;
+    for (int n = 1; n <= 2 * PAGES; ++n)
+        all.insert(n > 1 ? "DocPrint-" + std::to_string(n) + ".pdf" : "DocPrint.pdf");
+    EXPECT_EQ(named, all);
+    for (const std::string& page : all)
+        expectWholePage(title + "/" + page);
+    expected.insert(all.begin(), all.end());
+    expected.insert("Rara/S/server.up");
+    EXPECT_EQ(entriesBelow(title), expected);
+    EXPECT_EQ(entriesBelow(home), std::set<std::string>());
 }
 
 } // namespace
