@@ -232,7 +232,7 @@ void CMC_Database::load(const CXString& fileName)
             if (line.getLength() == 0)
                 continue;
             CMC_Structure* row = copyOf(m);
-            row->fromString(line);
+            row->fromRow(line);
             read.add(row);
         }
         const bool failed = !file.eof() || std::ferror(file.GetHandle()) != 0;
