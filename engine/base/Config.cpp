@@ -5,16 +5,13 @@
 
 #include <string>
 
-namespace {
-// The longest value, as the settings buffer of 10,240 bytes holds it.
-const size_t kMaxValue = 10239;
-} // namespace
-
+// The whole value, however long: read through a buffer of 10,240 bytes, as
+// the Windows engine did, a value the title wrote longer came back cut at the
+// next run. Values come from texts and the file is bounded (a write past
+// 64 MiB is refused and told), so each fits a text.
 CXString CConfig::GetString(const CXString& section, const CXString& key)
 {
     std::string value = file.readString(section.c_str(), key.c_str(), std::string());
-    if (value.size() > kMaxValue)
-        value.resize(kMaxValue);
     return CXString(value.c_str(), int(value.size()));
 }
 

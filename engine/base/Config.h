@@ -27,7 +27,7 @@ public:
     // program's lock of the file; tells a failure.
     ~CConfig() override;
 
-    // The value, cut to 10,239 characters; empty when missing.
+    // The whole value, however long; empty when missing.
     CXString GetString(const CXString& section, const CXString& key);
     // The value read as a decimal number; 0 when missing or not a number.
     int GetInt(const CXString& section, const CXString& key);

@@ -7,7 +7,9 @@
 #include "platform/FileIO.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -218,6 +220,40 @@ CXString CFile::getLine()
     if (!GetLine(line, sizeof line))
         return CXString();
     return CXString(line);
+}
+
+// A line that fits getLine's buffer (most do) costs what getLine costs; a
+// longer one gathers its pieces. A full buffer is told by the NUL that
+// fgets puts in its last byte, whatever NUL bytes the line holds.
+bool CFile::getWholeLine(CXString& line)
+{
+    line = CXString();
+    if (!stream)
+        return false;
+    char piece[10241];
+    const size_t room = sizeof piece - 1;
+    std::string whole;
+    for (;;) {
+        piece[room] = 1;
+        if (!std::fgets(piece, sizeof piece, stream))
+            break;
+        const bool full = piece[room] == 0 && piece[room - 1] != '\n';
+        if (!full && whole.empty()) {
+            line = CXString(piece);
+            return true;
+        }
+        if (!full) {
+            whole += piece;
+            break;
+        }
+        if (whole.size() + room > size_t(INT_MAX) - 1)
+            return false;
+        whole.append(piece, room);
+    }
+    if (whole.empty())
+        return false;
+    line = CXString(whole.c_str());
+    return true;
 }
 
 void CFile::putLine(const CXString& text)

@@ -72,8 +72,14 @@ public:
     // the end of the file or when nothing is open.
     virtual bool GetLine(char* buffer, int size);
     // One line of at most 10,240 characters, newline included; empty at the
-    // end of the file.
+    // end of the file. A longer line comes in pieces, as titles' text and
+    // sequence files were read on Windows.
     virtual CXString getLine();
+    // The next line whole, however long, newline included (the text ends
+    // at a NUL byte, as getLine's does); false at the end of the file, on
+    // a read error and for a line longer than a text holds (then eof() is
+    // false). For files the engine writes itself one line at a time.
+    bool getWholeLine(CXString& line);
     // Writes the text as it is; no newline is added.
     virtual void putLine(const CXString& text);
     // True at the end of the file and when nothing is open.

@@ -225,21 +225,17 @@ void CMC_Database::load(const CXString& fileName)
     CFile file;
     if (m && file.Open(scene->getWindow(), fileName, CFile::MODE_READ | CFile::MODE_TEXT) == 0) {
         CXVector read(101, 0.75f);
-        bool failed = false;
-        while (!file.eof()) {
-            CXString line = file.getLine();
-            if (line.getLength() == 0) {
-                // The end of the file, an unreadable block, or a line that
-                // begins with a NUL byte (it makes no row).
-                failed = std::ferror(file.GetHandle()) != 0;
-                if (failed)
-                    break;
+        // Whole lines: each is one row as save wrote it, however long.
+        CXString line;
+        while (file.getWholeLine(line)) {
+            // A line that begins with a NUL byte makes no row.
+            if (line.getLength() == 0)
                 continue;
-            }
             CMC_Structure* row = copyOf(m);
-            row->fromString(line);
+            row->fromRow(line);
             read.add(row);
         }
+        const bool failed = !file.eof() || std::ferror(file.GetHandle()) != 0;
         for (int i = 0; i < read.getSize(); ++i) {
             if (failed)
                 delete rowAt(&read, i);

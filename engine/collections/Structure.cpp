@@ -236,6 +236,40 @@ void CMC_Structure::fromString(const CXString& text)
         fieldAt(fields, i)->fromString(values.nextToken());
 }
 
+// fromString skips empty pieces, so a row saved with an empty text came back
+// with the values after it moved forward. Only a STRING gives an empty text,
+// so a line with an empty value elsewhere, or with another count of values,
+// was not written for a row of these fields: it reads as it always has.
+void CMC_Structure::fromRow(const CXString& line)
+{
+    const char* text = line.c_str();
+    int end = line.getLength();
+    if (end > 0 && text[end - 1] == '\n')
+        --end;
+    const int count = fields->getSize();
+    int field = 0;
+    bool asWritten = count > 0;
+    for (int i = 0, start = 0; asWritten && i <= end; ++i) {
+        if (i < end && text[i] == '\n') {
+            asWritten = false;
+        } else if (i == end || text[i] == '|') {
+            asWritten = field < count && (i > start || fieldAt(fields, field)->getType() == MC_STRING);
+            ++field;
+            start = i + 1;
+        }
+    }
+    if (!asWritten || field != count) {
+        fromString(line);
+        return;
+    }
+    for (int i = 0, start = 0, k = 0; k < count; ++i) {
+        if (i == end || text[i] == '|') {
+            fieldAt(fields, k++)->fromString(CXString(text + start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
 CMC_Variable* CMC_Structure::getField(int position)
 {
     return position >= 0 && position < fields->getSize() ? fieldAt(fields, position) : nullptr;

@@ -52,6 +52,11 @@ public:
     // Values split at '|' and line feed (empty pieces skipped) into the
     // fields in order; fields without a piece keep their values.
     void fromString(const CXString& text) override;
+    // A database row's line, with or without its line feed. A line as
+    // toString writes it (one value per field, empty ones only where a
+    // STRING field was empty) gives each field its value, empty ones
+    // included; any other line is read as fromString reads it.
+    void fromRow(const CXString& line);
     using CMC_Variable::compare;
     using CMC_Variable::equals;
 

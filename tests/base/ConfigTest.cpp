@@ -61,7 +61,7 @@ TEST(CConfigTest, RoundTripsWithKeysInAnyCase)
     EXPECT_EQ(config.GetInt("MAIN", "missing"), 0);
 
     config.PutString("MAIN", "long", std::string(12000, 'v').c_str());
-    EXPECT_EQ(config.GetString("MAIN", "long").getLength(), 10239);
+    EXPECT_EQ(config.GetString("MAIN", "long"), std::string(12000, 'v').c_str()) << "no value is cut";
     config.Flush();
     EXPECT_EQ(tmp.read("Game.ini"), "[MAIN]\r\nTITLE=Zamek \xA3\xF3" "d\x9F\r\nVolume=-5\r\nlong=" + std::string(12000, 'v') +
                                         "\r\n[scene1]\r\nvisits=abc\r\n");

@@ -197,6 +197,33 @@ TEST_F(CFileTest, ReadWriteLinesAndLength)
     EXPECT_EQ(std::string(buf, 6), "ab\ncd\n");
 }
 
+// getLine gives a long line in pieces of 10,240 characters, as titles'
+// files were read; getWholeLine gives every line whole, in text mode too.
+TEST_F(CFileTest, WholeLinesOfAnyLength)
+{
+    const std::string a(10240, 'a'), b(10239, 'b'), c(40001, 'c');
+    // A text ends at a NUL byte, also in a line longer than a buffer.
+    const std::string nul = std::string("\0x\r\n", 4) + std::string("ab\0", 3) + std::string(20000, 'z') + "\r\n";
+    const std::string bytes = a + "\r\n" + b + "\r\n" + c + "\r\n\r\n" + nul + "last";
+    tmp.write("hdd/long.txt", bytes);
+    CFile pieces(nullptr, "H:\\long.txt", 0x09);
+    EXPECT_EQ(pieces.getLine(), a.c_str());
+    EXPECT_EQ(pieces.getLine(), "\n");
+
+    CFile whole(nullptr, "H:\\long.txt", 0x09);
+    CXString line("left over");
+    for (const std::string& expected : {a + "\n", b + "\n", c + "\n", std::string("\n"), std::string(), std::string("ab"),
+                                        std::string("last")}) {
+        ASSERT_TRUE(whole.getWholeLine(line));
+        EXPECT_EQ(std::string(line.c_str(), size_t(line.getLength())), expected);
+    }
+    EXPECT_FALSE(whole.getWholeLine(line));
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(whole.eof());
+    CFile closed;
+    EXPECT_FALSE(closed.getWholeLine(line));
+}
+
 TEST_F(CFileTest, ClosedFileDoesNothing)
 {
     CFile f;

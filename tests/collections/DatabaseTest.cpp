@@ -84,10 +84,36 @@ TEST_F(CMC_DatabaseTest, LoadedRowsAreWalkedFoundAndSavedWithCrLf)
 TEST_F(CMC_DatabaseTest, LinesFillTheFieldsInOrderFromTheModel)
 {
     player->fromString("Nobody|99");
-    // An empty value is skipped and the next one moves forward; an empty
-    // line is a row of the model's values; the last line needs no LF.
+    // A line of one value per field gives each its value, an empty text
+    // too; an empty line is a row of the model's values, as are the fields
+    // a short line leaves out; the last line needs no LF.
     load("|5\r\n\r\nAnn|3|extra\r\nBob");
-    EXPECT_EQ(rows(), "5|99;Nobody|99;Ann|3;Bob|99;");
+    EXPECT_EQ(rows(), "|5;Nobody|99;Ann|3;Bob|99;");
+}
+
+// SAVE then LOAD into an empty database of the model gives the same rows:
+// empty texts first, in the middle and last, and values longer than any
+// line buffer.
+TEST_F(CMC_DatabaseTest, SavedRowsLoadAsTheyWere)
+{
+    scene.define({"ROW:TYPE=STRUCT", "ROW:FIELDS=NAME<STRING>,NICK<STRING>,SCORE<DOUBLE>,NOTE<STRING>",
+                  "SAVED:TYPE=DATABASE", "SAVED:MODEL=ROW", "LOADED:TYPE=DATABASE", "LOADED:MODEL=ROW"});
+    CMC_Structure* row = static_cast<CMC_Structure*>(scene.getObject("ROW"));
+    CMC_Database* saved = static_cast<CMC_Database*>(scene.getObject("SAVED"));
+    for (const std::string& line : {std::string("|Ace|2.5|a"), std::string("Bob||1|b"), std::string("Cid|C|3|"),
+                                    std::string("||0|"), "Dee|" + std::string(10240, 'n') + "|1|d",
+                                    "Eve|E|2|" + std::string(40001, 'e')}) {
+        row->fromRow(line.c_str());
+        saved->add(row);
+    }
+    call(saved, "SAVE", {"\"T:\\rows.txt\""});
+    const std::string start = "|Ace|2.50000|a\r\nBob||1.00000|b\r\nCid|C|3.00000|\r\n||0|\r\n";
+    EXPECT_EQ(tmp.read("rows.txt").substr(0, start.size()), start);
+    row->fromRow("m|m|9|m"); // what a field without a value would take
+    CMC_Database* loaded = static_cast<CMC_Database*>(scene.getObject("LOADED"));
+    call(loaded, "LOAD", {"\"T:\\rows.txt\""});
+    EXPECT_EQ(rows(loaded), rows(saved));
+    EXPECT_EQ(loaded->getRows(), 6);
 }
 
 TEST_F(CMC_DatabaseTest, RowsAreCopiesAndTheCursorSharesTheSelectedRow)

@@ -77,6 +77,38 @@ TEST_F(CMC_StructureTest, TextFormJoinsTheFieldsAndSplitsThemBack)
     EXPECT_EQ(CMC_Structure(CXString("EMPTY")).toString(), "");
 }
 
+// A row's line as toString writes it gives each field its value, empty
+// texts included; any other line is read as fromString reads it.
+TEST_F(CMC_StructureTest, ARowLineFillsEveryFieldAsWritten)
+{
+    CMC_Structure* s = make("T", "A<STRING>,B<INTEGER>,C<STRING>");
+    const struct {
+        const char* line;
+        const char* fields;
+    } cases[] = {
+        {"|7|z\n", "|7|z"},        // empty first
+        {"x||z\n", "x|0|q"},       // an INTEGER is never empty: fromString
+        {"x|7|\n", "x|7|"},        // empty last, not the value before
+        {"x|7|", "x|7|"},           // a last line without its line feed
+        {"x|7|z|w\n", "x|7|z"},    // more values than fields
+        {"|7\n", "7|9|q"},         // fewer
+        {"|7\n|z", "7|0|q"},       // a line feed inside
+    };
+    for (const auto& c : cases) {
+        s->fromString("p|9|q");
+        s->fromRow(c.line);
+        EXPECT_EQ(s->toString(), c.fields) << c.line;
+    }
+    CMC_Structure* one = make("U", "A<STRING>");
+    one->fromString("p");
+    one->fromRow("\n");
+    EXPECT_EQ(one->toString(), "");
+    CMC_Structure* number = make("V", "A<INTEGER>");
+    number->fromString("4");
+    number->fromRow("\n");
+    EXPECT_EQ(number->toString(), "4") << "no empty INTEGER is written";
+}
+
 TEST_F(CMC_StructureTest, CopiesAndComparisonsGoByPosition)
 {
     CMC_Structure* a = make("A", "N<STRING>,V<INTEGER>");
