@@ -4,6 +4,7 @@
 #include "SystemCallSeams.h"
 
 #include <gtest/gtest.h>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -111,6 +112,8 @@ TEST_F(DrivesTest, AShortNameInAFolderJustChangedIsFoundWithoutAListing)
     testsupport::makeDirs(dir + "/cZe");
     testsupport::makeDirs(dir + "/CZE");
     testsupport::writeFile(dir + "/a-1.Dat", "");
+    struct stat folder;
+    ASSERT_EQ(stat(dir.c_str(), &folder), 0);
     const struct {
         const char* engine;
         std::string host;
@@ -123,6 +126,11 @@ TEST_F(DrivesTest, AShortNameInAFolderJustChangedIsFoundWithoutAListing)
         {"H:\\rara\\OTHER7", dir + "/other7", 1},
     };
     seams::Clear clear;
+    // Changed this very moment, however long the test took to get here.
+    seams::onStat = [&](struct stat& st) {
+        if (st.st_ino == folder.st_ino && st.st_dev == folder.st_dev)
+            clock_gettime(CLOCK_REALTIME, &st.st_mtim);
+    };
     for (const auto& c : cases) {
         int listed = 0;
         seams::onOpendir = [&](const char* path) { listed += std::string(path) == dir; };
@@ -130,6 +138,34 @@ TEST_F(DrivesTest, AShortNameInAFolderJustChangedIsFoundWithoutAListing)
         seams::onOpendir = nullptr;
         EXPECT_EQ(listed, c.listings) << c.engine;
     }
+}
+
+// A folder not changed for longer than its time can be trusted is listed
+// once and kept, whatever the length of the names looked up in it: short
+// names are then found in the kept listing, not by their spellings at each
+// lookup, and the folder is not listed again.
+TEST_F(DrivesTest, ASettledFolderIsListedOnceForShortNamesToo)
+{
+    const std::string dir = hdd + "/rara";
+    testsupport::makeDirs(dir + "/Pol");
+    testsupport::writeFile(dir + "/a-1.Dat", "");
+    timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), old, 0), 0);
+    const struct {
+        const char* engine;
+        std::string host;
+    } cases[] = {
+        {"H:\\rara\\POL\\save.dat", dir + "/Pol/save.dat"},
+        {"H:\\rara\\CZE\\save.dat", dir + "/CZE/save.dat"},
+        {"H:\\rara\\A-1.DAT", dir + "/a-1.Dat"},
+    };
+    seams::Clear clear;
+    int listed = 0;
+    seams::onOpendir = [&](const char* path) { listed += std::string(path) == dir; };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : cases)
+            EXPECT_EQ(platform::toHostPath(c.engine), c.host) << c.engine;
+    EXPECT_EQ(listed, 1);
 }
 
 // A host folder the program is given is named below the drive that holds
