@@ -454,14 +454,17 @@ std::string getCurrentDirectory()
         return cwd;
     if (namesExactly(cwd))
         return toEnginePath(cwd);
-    // Reached by ".." above a folder behind a drive of its own: named as
-    // that folder was, so that the name leads back here.
+    // Below no drive it keeps no letter (toEnginePath takes the lock itself).
+    bool belowADrive;
     {
         State& s = state();
         std::lock_guard<std::mutex> guard(s.lock);
-        if (driveOfLocked(s, cwd) < 0)
-            return toEnginePath(cwd);
+        belowADrive = driveOfLocked(s, cwd) >= 0;
     }
+    if (!belowADrive)
+        return toEnginePath(cwd);
+    // Reached by ".." above a folder behind a drive of its own: named as
+    // that folder was, so that the name leads back here.
     const std::string named = nameHostFolder(cwd);
     return named.empty() ? toEnginePath(cwd) : named;
 }
