@@ -202,6 +202,11 @@ struct Title {
     explicit Title(Kind kind)
     {
         writeFiles(folder, kind);
+        // The scene's file is there before the folder settles, as a
+        // title's are: a folder changed in the last seconds is not kept
+        // listed, and the rounds would measure how soon they came after it.
+        std::fclose(std::fopen(folder.path("ROOM.cnv").c_str(), "wb"));
+        sleep(3);
         host.reset(new benchsupport::HeadlessWindow);
         application.reset(new CApplication(host->window.get(), "", "", nullptr));
         frame();

@@ -198,11 +198,18 @@ std::string lookup(const std::string& dir, const std::string& engineName)
             return hit == it->second.byUpper.end() ? std::string() : hit->second;
         }
     }
-    // A folder just changed (a save's own) is not cached: a short name is
-    // found by trying its few spellings, so that looking for a language's
-    // folder beside a save costs the same whatever else lies there.
+    // Folder times are coarse: a listing read within two seconds of the
+    // folder's last change could miss an entry made in the same tick without
+    // the time moving, so only settled folders are listed to be kept.
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = now.tv_sec - st.st_mtim.tv_sec >= 2;
+    // A folder just changed (a save's own) would be listed for this one
+    // name: a short name is found by trying its few spellings instead, so
+    // that looking for a language's folder beside a save costs the same
+    // whatever else lies there. A settled folder is listed once and kept.
     std::string spelt;
-    if (trySpellings(dir, engineName, spelt))
+    if (!settled && trySpellings(dir, engineName, spelt))
         return spelt;
     Listing listing;
     listing.mtime = st.st_mtim;
@@ -210,12 +217,7 @@ std::string lookup(const std::string& dir, const std::string& engineName)
         return std::string();
     auto hit = listing.byUpper.find(key);
     std::string found = hit == listing.byUpper.end() ? std::string() : hit->second;
-    // Folder times are coarse: a listing read within two seconds of the
-    // folder's last change could miss an entry made in the same tick without
-    // the time moving, so only settled folders are kept.
-    timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    if (now.tv_sec - st.st_mtim.tv_sec >= 2) {
+    if (settled) {
         std::lock_guard<std::mutex> guard(s.lock);
         if (s.cache.size() >= kCacheLimit)
             s.cache.clear();
@@ -452,14 +454,17 @@ std::string getCurrentDirectory()
         return cwd;
     if (namesExactly(cwd))
         return toEnginePath(cwd);
-    // Reached by ".." above a folder behind a drive of its own: named as
-    // that folder was, so that the name leads back here.
+    // Below no drive it keeps no letter (toEnginePath takes the lock itself).
+    bool belowADrive;
     {
         State& s = state();
         std::lock_guard<std::mutex> guard(s.lock);
-        if (driveOfLocked(s, cwd) < 0)
-            return toEnginePath(cwd);
+        belowADrive = driveOfLocked(s, cwd) >= 0;
     }
+    if (!belowADrive)
+        return toEnginePath(cwd);
+    // Reached by ".." above a folder behind a drive of its own: named as
+    // that folder was, so that the name leads back here.
     const std::string named = nameHostFolder(cwd);
     return named.empty() ? toEnginePath(cwd) : named;
 }

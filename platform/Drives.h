@@ -16,7 +16,9 @@ namespace platform {
 //   the folder's host path;
 // - each component is matched against the names really on disk, ignoring
 //   letter case (code page 1250 letters included); the exact name is tried
-//   first, then a cached listing of the folder;
+//   first, then the folder's listing, kept once the folder has settled (in
+//   a folder just changed, a short ASCII name is found by trying its
+//   spellings instead);
 // - a component that does not exist keeps the case the engine gave it, so
 //   files the engine creates are named as it names them.
 

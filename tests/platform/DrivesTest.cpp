@@ -4,8 +4,13 @@
 #include "SystemCallSeams.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +116,8 @@ TEST_F(DrivesTest, AShortNameInAFolderJustChangedIsFoundWithoutAListing)
     testsupport::makeDirs(dir + "/cZe");
     testsupport::makeDirs(dir + "/CZE");
     testsupport::writeFile(dir + "/a-1.Dat", "");
+    struct stat folder;
+    ASSERT_EQ(stat(dir.c_str(), &folder), 0);
     const struct {
         const char* engine;
         std::string host;
@@ -123,6 +130,11 @@ TEST_F(DrivesTest, AShortNameInAFolderJustChangedIsFoundWithoutAListing)
         {"H:\\rara\\OTHER7", dir + "/other7", 1},
     };
     seams::Clear clear;
+    // Changed this very moment, however long the test took to get here.
+    seams::onStat = [&](struct stat& st) {
+        if (st.st_ino == folder.st_ino && st.st_dev == folder.st_dev)
+            clock_gettime(CLOCK_REALTIME, &st.st_mtim);
+    };
     for (const auto& c : cases) {
         int listed = 0;
         seams::onOpendir = [&](const char* path) { listed += std::string(path) == dir; };
@@ -130,6 +142,34 @@ TEST_F(DrivesTest, AShortNameInAFolderJustChangedIsFoundWithoutAListing)
         seams::onOpendir = nullptr;
         EXPECT_EQ(listed, c.listings) << c.engine;
     }
+}
+
+// A folder not changed for longer than its time can be trusted is listed
+// once and kept, whatever the length of the names looked up in it: short
+// names are then found in the kept listing, not by their spellings at each
+// lookup, and the folder is not listed again.
+TEST_F(DrivesTest, ASettledFolderIsListedOnceForShortNamesToo)
+{
+    const std::string dir = hdd + "/rara";
+    testsupport::makeDirs(dir + "/Pol");
+    testsupport::writeFile(dir + "/a-1.Dat", "");
+    timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), old, 0), 0);
+    const struct {
+        const char* engine;
+        std::string host;
+    } cases[] = {
+        {"H:\\rara\\POL\\save.dat", dir + "/Pol/save.dat"},
+        {"H:\\rara\\CZE\\save.dat", dir + "/CZE/save.dat"},
+        {"H:\\rara\\A-1.DAT", dir + "/a-1.Dat"},
+    };
+    seams::Clear clear;
+    int listed = 0;
+    seams::onOpendir = [&](const char* path) { listed += std::string(path) == dir; };
+    for (int round = 0; round < 3; ++round)
+        for (const auto& c : cases)
+            EXPECT_EQ(platform::toHostPath(c.engine), c.host) << c.engine;
+    EXPECT_EQ(listed, 1);
 }
 
 // A host folder the program is given is named below the drive that holds
@@ -203,6 +243,61 @@ TEST_F(DrivesTest, AFolderTheEngineCannotNameStandsBehindADriveOfItsOwn)
         platform::mapDrive(letter, tmp.path(), platform::DriveKind::FixedDisk);
     testsupport::makeDirs(tmp.file("\xCE\x95\xCE\xBB"));
     EXPECT_EQ(platform::nameHostFolder(tmp.file("\xCE\x95\xCE\xBB")), "") << "no letter is free";
+}
+
+// What getCurrentDirectory gives, asked in a child process, so that a call
+// that never returns fails the test rather than holding it (and the drives'
+// lock its teardown needs); "(no answer)" when none came within a minute.
+std::string currentDirectoryInAChild()
+{
+    int answer[2];
+    if (pipe(answer) != 0)
+        return "(no pipe)";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(answer[0]);
+        const std::string named = platform::getCurrentDirectory();
+        const bool written = write(answer[1], named.data(), named.size()) == ssize_t(named.size());
+        _exit(written ? 0 : 1);
+    }
+    close(answer[1]);
+    std::string out;
+    bool ended = false;
+    pollfd p{answer[0], POLLIN, 0};
+    while (!ended && child > 0 && poll(&p, 1, 60000) == 1) {
+        char buffer[4096];
+        const ssize_t n = read(answer[0], buffer, sizeof buffer);
+        if (n > 0)
+            out.append(buffer, size_t(n));
+        else
+            ended = true;
+    }
+    close(answer[0]);
+    if (!ended)
+        out = "(no answer)";
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    return out;
+}
+
+// With C: unmapped, a current directory below no drive keeps no letter:
+// its name is the host path in the engine's form, which leads back to it.
+TEST_F(DrivesTest, ACurrentDirectoryBelowNoDriveIsNamed)
+{
+    platform::unmapDrive('C');
+    ASSERT_EQ(chdir(tmp.path().c_str()), 0);
+    char* host = getcwd(nullptr, 0);
+    ASSERT_NE(host, nullptr);
+    std::string expected = host;
+    std::free(host);
+    for (char& ch : expected)
+        if (ch == '/')
+            ch = '\\';
+    const std::string named = currentDirectoryInAChild();
+    EXPECT_EQ(named, expected);
+    EXPECT_EQ(platform::toHostPath(named + "\\hdd\\RARA"), hdd + "/rara");
 }
 
 } // namespace
