@@ -570,8 +570,11 @@ protected:
             kill(left, SIGKILL);
     }
 
+    // The stand-in is given the test's patience to start and answer, unless
+    // `more` says otherwise.
     void start(std::vector<std::pair<std::string, std::string>> more = {})
     {
+        more.insert(more.begin(), testsupport::patientWithOthers());
         more.insert(more.end(), {{"HOME", dir.file("home")},
                                  {"TMPDIR", dir.file("tmp")},
                                  {"PATH", dir.file("bin") + ":/usr/bin:/bin"},
@@ -682,7 +685,7 @@ TEST_F(PhoneTitleWithStandIn, ATeardownOnAnotherThreadCountsAgainstTheBound)
 {
     dir.write("Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nOBJECT=P\nP:TYPE=PHONEEXT\n"
                               "OBJECT=S\nS:ONINIT={@WHILE(0,<,1,{N^INC();});}\n");
-    start({{"STANDIN_CONTROL", "none"}});
+    start({{"STANDIN_CONTROL", "none"}, testsupport::patientWithOthers(false)});
     ASSERT_TRUE(waitFor([&] { return standIn() > 0; }, PATIENCE_MS)) << dir.read("output.txt");
     const Clock::time_point started = Clock::now();
     std::this_thread::sleep_until(started + std::chrono::milliseconds(3500));

@@ -5,6 +5,7 @@
 // tone, as a phone sends its microphone, which carries the keys it sends.
 #include "platform/telephony/BaresipControl.h"
 #include "platform/telephony/BaresipProcess.h"
+#include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ public:
                 return false;
             }
             BaresipProcess* running = process.get();
-            auto probe = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), 5000,
+            auto probe = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), testsupport::PATIENCE_MS,
                                                  [running] { return running->running(); }, &why);
             if (probe)
                 return true;
@@ -97,7 +98,7 @@ public:
     bool control()
     {
         std::string why;
-        connection = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), 5000, nullptr, &why);
+        connection = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), testsupport::PATIENCE_MS, nullptr, &why);
         if (!connection)
             return false;
         connection->start(
@@ -113,13 +114,13 @@ public:
     {
         bool ok = false;
         std::string data;
-        return connection && connection->request(name, params, 5000, &ok, &data) && ok;
+        return connection && connection->request(name, params, testsupport::PATIENCE_MS, &ok, &data) && ok;
     }
-    // Waits (ten seconds at most) for an event of that type; true when it came.
+    // Waits (PATIENCE_MS at most) for an event of that type; true when it came.
     bool awaitEvent(const char* type)
     {
         std::unique_lock<std::mutex> l(lock);
-        return changed.wait_for(l, std::chrono::seconds(10), [&] { return seen(type); });
+        return changed.wait_for(l, std::chrono::milliseconds(testsupport::PATIENCE_MS), [&] { return seen(type); });
     }
     bool hasEvent(const char* type)
     {
