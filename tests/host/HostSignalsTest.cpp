@@ -284,7 +284,11 @@ TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
         dir.write("Xauthority", authorityEntry(256, host, number + "1", "another display!") +
                                     authorityEntry(0, std::string("\x0A\x00\x00\x01", 4), number, "another host....") +
                                     authorityEntry(256, host, number, cookie));
-        testsupport::ChildEnvironment environment({{"DISPLAY", display.name()}, {"XAUTHORITY", dir.file("Xauthority")}});
+        // The display's bound is the test's patience: the signal comes
+        // while the program waits, however slow the test is to send it.
+        testsupport::ChildEnvironment environment({{"DISPLAY", display.name()},
+                                                   {"XAUTHORITY", dir.file("Xauthority")},
+                                                   testsupport::patientWithOthers()});
         HostProcess program(dir.path(), "-path " + dir.path() + " -window");
         const int connection = display.takeConnection(PATIENCE_MS);
         ASSERT_GE(connection, 0) << dir.read("output.txt");
@@ -305,8 +309,7 @@ TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
         const Clock::time_point asked = Clock::now();
         ASSERT_EQ(kill(program.id(), signal), 0);
         EXPECT_EQ(program.wait(PATIENCE_MS), 0);
-        // At once: the display's bound had nearly 5 s left, after which the
-        // program would end as quietly.
+        // At once, where the display's bound had most of its time left.
         EXPECT_LT(msSince(asked), 3000);
         EXPECT_EQ(dir.read("output.txt"), "");
         EXPECT_FALSE(std::filesystem::exists(dir.file("Quarnel.ini")));
@@ -422,7 +425,10 @@ TEST(HostSignalsTest, ADisplayWhoseNameIsNeverLookedUpIsSaidOrEndedByASignal)
         SilentNameServer names;
         testsupport::TempDir dir;
         writeTitle(dir, {{"Rara/application.def", oneScene()}, {"Rara/S/S.cnv", "OBJECT=S\n"}});
-        testsupport::ChildEnvironment environment({{std::string("DISPLAY"), std::string("remotebox.invalid:0")}});
+        // With a signal, the display's bound is the test's patience: the
+        // signal comes while the program waits, however slow the test is.
+        testsupport::ChildEnvironment environment({{std::string("DISPLAY"), std::string("remotebox.invalid:0")},
+                                                   testsupport::patientWithOthers(signal != 0)});
         HostProcess program(dir.path(), "-path " + dir.path() + " -window");
         Clock::time_point asked = Clock::now();
         if (signal) {
@@ -431,8 +437,8 @@ TEST(HostSignalsTest, ADisplayWhoseNameIsNeverLookedUpIsSaidOrEndedByASignal)
             ASSERT_EQ(kill(program.id(), signal), 0);
         }
         EXPECT_EQ(program.wait(PATIENCE_MS), signal ? 0 : 1);
-        // At once, where the display's bound had 4.5 s or more left (less
-        // only the time the test took to see the lookup begin).
+        // At once, where the lookup had seconds left (the resolver's own
+        // 10 s and more, less the time the test took to see it begin).
         if (signal) {
             EXPECT_LT(msSince(asked), 3000);
         }
