@@ -84,10 +84,10 @@ public:
     pid_t id() const { return pid; }
     // The exit code once the program ends; -1 when it has not ended in
     // time (it is then killed) or ended by a signal.
-    int wait(int timeoutMs = 30000);
+    int wait(int timeoutMs = PATIENCE_MS);
     // The wait status (sys/wait.h) once the program ends; -1 when it has
     // not ended in time (it is then killed).
-    int waitStatus(int timeoutMs = 30000);
+    int waitStatus(int timeoutMs = PATIENCE_MS);
     void kill();
 
 private:
