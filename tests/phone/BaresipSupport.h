@@ -32,12 +32,8 @@ using testsupport::bindable;
 // A SIP port: baresip takes it for UDP and TCP and the next one for TLS.
 inline int freeSipPort()
 {
-    for (int tries = 0; tries < 100; ++tries) {
-        const int p = bindable(SOCK_DGRAM, 0);
-        if (p > 0 && p < 65535 && bindable(SOCK_STREAM, p) == p && bindable(SOCK_STREAM, p + 1) == p + 1)
-            return p;
-    }
-    return 0;
+    return testsupport::freePort(
+        [](int p) { return p < 65535 && bindable(SOCK_DGRAM, p) == p && bindable(SOCK_STREAM, p + 1) == p + 1; });
 }
 
 class TestBaresip {
@@ -53,7 +49,7 @@ public:
     void configure()
     {
         sipPort = freeSipPort();
-        controlPort = bindable(SOCK_STREAM, 0);
+        controlPort = testsupport::freePort();
         std::string config = "module_path " + platform::telephony::baresipModuleFolder() + "\n"
                              "poll_method epoll\n"
                              "sip_listen 127.0.0.1:" + std::to_string(sipPort) + "\n"
