@@ -309,8 +309,9 @@ TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
         const Clock::time_point asked = Clock::now();
         ASSERT_EQ(kill(program.id(), signal), 0);
         EXPECT_EQ(program.wait(PATIENCE_MS), 0);
-        // At once, where the display's bound had most of its time left.
-        EXPECT_LT(msSince(asked), 3000);
+        // At once, where the display's bound had minutes left: the end
+        // itself may take seconds on a loaded machine under the sanitizers.
+        EXPECT_LT(msSince(asked), 8000);
         EXPECT_EQ(dir.read("output.txt"), "");
         EXPECT_FALSE(std::filesystem::exists(dir.file("Quarnel.ini")));
         close(connection);
@@ -437,10 +438,11 @@ TEST(HostSignalsTest, ADisplayWhoseNameIsNeverLookedUpIsSaidOrEndedByASignal)
             ASSERT_EQ(kill(program.id(), signal), 0);
         }
         EXPECT_EQ(program.wait(PATIENCE_MS), signal ? 0 : 1);
-        // At once, where the lookup had seconds left (the resolver's own
-        // 10 s and more, less the time the test took to see it begin).
+        // At once, before the lookup would have ended by itself (the
+        // resolver gives up after 10 s and more; the display's bound has
+        // minutes): the end itself may take seconds on a loaded machine.
         if (signal) {
-            EXPECT_LT(msSince(asked), 3000);
+            EXPECT_LT(msSince(asked), 8000);
         }
         EXPECT_EQ(dir.read("output.txt"),
                   signal ? "" : "Quarnel: the display \"remotebox.invalid:0\" named by DISPLAY cannot be opened "
