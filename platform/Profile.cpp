@@ -2,6 +2,7 @@
 
 #include "platform/Cp1250.h"
 #include "platform/Drives.h"
+#include "platform/Patience.h"
 #include "platform/ProfileDisk.h"
 #include "platform/ProfileText.h"
 
@@ -44,9 +45,11 @@ namespace {
 // A copy's put() writes the file at once when it was last written this long ago.
 const Clock::duration writeSpacing = std::chrono::seconds(1);
 // How long a write made now (write(), the program's end) waits for another
-// program's write of the same file: a writer holds the lock for a read, a
-// write and a sync, milliseconds. The end after a signal has 5 s in all.
-const Clock::duration lockPatience = std::chrono::seconds(2);
+// program's write of the same file (through patienceMs): a writer holds the
+// lock for a read, a write and a sync, milliseconds. The end after a signal
+// has 5 s in all.
+const int LOCK_PATIENCE_MS = 2000;
+Clock::duration lockPatience() { return std::chrono::milliseconds(patienceMs(LOCK_PATIENCE_MS)); }
 // A use that found the lock held tries again no sooner than this, so that
 // a frame that opens many files does not try at each.
 const Clock::duration retrySpacing = std::chrono::milliseconds(10);
@@ -546,7 +549,7 @@ bool ProfileFile::finish()
     CopiesLock lock(copies().lock);
     // A lock just waited for in vain is not waited for again at once.
     const bool gaveUp = content && content->lockGivenUp;
-    return writeOwn(WriteAttempt::waitUntil(gaveUp ? Clock::now() : Clock::now() + lockPatience));
+    return writeOwn(WriteAttempt::waitUntil(gaveUp ? Clock::now() : Clock::now() + lockPatience()));
 }
 
 bool ProfileFile::change(const std::string& section, const std::string& key, const std::string& value, bool now)
@@ -572,7 +575,7 @@ bool ProfileFile::change(const std::string& section, const std::string& key, con
     if (c.changes.empty())
         return true;
     if (now)
-        return writeOwn(WriteAttempt::waitUntil(Clock::now() + lockPatience));
+        return writeOwn(WriteAttempt::waitUntil(Clock::now() + lockPatience()));
     if (c.lastWrite == Clock::time_point() || Clock::now() - c.lastWrite >= writeSpacing)
         return writeOwn(WriteAttempt::tryOnceSpaced());
     return true;

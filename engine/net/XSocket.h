@@ -2,6 +2,7 @@
 #include "base/XArray.h"
 #include "base/XObject.h"
 #include "base/XString.h"
+#include "platform/Patience.h"
 #include "platform/Socket.h"
 
 #include <atomic>
@@ -59,16 +60,21 @@ public:
     // What a peer may leave unread of what is sent to it, and how long it
     // may take nothing while some waits, before the connection is closed.
     enum { SEND_QUEUE_LIMIT = 8 << 20, SEND_STALL_MS = 10000 };
+    static std::chrono::milliseconds defaultSendStall()
+    {
+        return std::chrono::milliseconds(platform::patienceMs(SEND_STALL_MS));
+    }
     // Received bytes, as frames not yet handled (see addUnhandled) and bytes
     // not yet cut, above which a served connection is not read.
     enum { RECEIVE_LIMIT = 4 << 20 };
 
     // A new, unconnected TCP socket. sendStall: how long the peer may take
-    // nothing while some waits (tests shorten it).
-    explicit CXSocket(CWindow* window, std::chrono::milliseconds sendStall = std::chrono::milliseconds(SEND_STALL_MS));
+    // nothing while some waits (tests shorten it; by default SEND_STALL_MS
+    // through patienceMs).
+    explicit CXSocket(CWindow* window, std::chrono::milliseconds sendStall = defaultSendStall());
     // Around a connected socket (one that accept returned).
     CXSocket(CWindow* window, platform::SocketHandle connected,
-             std::chrono::milliseconds sendStall = std::chrono::milliseconds(SEND_STALL_MS));
+             std::chrono::milliseconds sendStall = defaultSendStall());
     // Stops the accept thread and closes the socket.
     ~CXSocket() override;
     CXSocket(const CXSocket&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/sdl/NamedDisplays.h"
 
 #include "platform/NameLookup.h"
+#include "platform/Patience.h"
 
 #include <SDL.h>
 #include <X11/Xauth.h>
@@ -52,7 +53,9 @@ std::vector<NamedDisplay> namedDisplays()
 // the connection, within the display's DISPLAY_ANSWER_MS.
 const int CONNECT_MS = 2000;
 
-const std::string WITHIN = " within " + std::to_string(DISPLAY_ANSWER_MS / 1000) + " s";
+// The display's bound, and its words in the messages.
+int answerMs() { return patienceMs(DISPLAY_ANSWER_MS); }
+std::string within() { return " within " + std::to_string(answerMs() / 1000) + " s"; }
 
 // How a probe went: `why` is empty when the display answered, and
 // `connection` is then the probe's connection, which the caller holds
@@ -185,8 +188,8 @@ Probe answered(int s, const std::string& request, AnswerSize size, const std::st
             continue;
         }
         if (waited == TIMED_OUT)
-            probe.why = where + (got == 0 ? ": it took the connection but gave no answer" + WITHIN
-                                          : ": it took the connection but gave only part of an answer" + WITHIN);
+            probe.why = where + (got == 0 ? ": it took the connection but gave no answer" + within()
+                                          : ": it took the connection but gave only part of an answer" + within());
         else
             probe.why = where + (got == 0 ? ": it closed the connection before answering"
                                           : ": it closed the connection before its answer was whole") +
@@ -361,7 +364,7 @@ int connectX(const XName& x, Clock::time_point until, int stop, std::string* whe
     if (found.outcome == NameLookup::STOPPED)
         overTcp.stopped = true;
     else if (found.outcome == NameLookup::TIMED_OUT)
-        overTcp.why = "the name service gave no address" + WITHIN;
+        overTcp.why = "the name service gave no address" + within();
     else if (found.outcome == NameLookup::FAILED)
         overTcp.why = found.why;
     else
@@ -505,7 +508,7 @@ bool startVideoOnNamedDisplays(std::string* why, int stop)
             if (isDriver(driver, d.driver))
                 display = &d;
         if (display) {
-            const Clock::time_point until = Clock::now() + std::chrono::milliseconds(DISPLAY_ANSWER_MS);
+            const Clock::time_point until = Clock::now() + std::chrono::milliseconds(answerMs());
             const Probe probe = std::strcmp(display->driver, "x11") == 0 ? probeX(display->name, until, stop)
                                                                           : probeWayland(display->name, until, stop);
             if (probe.stopped) {

@@ -5,7 +5,7 @@ namespace platform {
 
 // How long a display named by the environment may take to answer: its
 // name looked up, the program's connection taken and its first request
-// answered whole.
+// answered whole (through patienceMs).
 const int DISPLAY_ANSWER_MS = 5000;
 
 // Starts SDL's video on a display that the environment names (DISPLAY an X

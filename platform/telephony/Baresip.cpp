@@ -1,6 +1,7 @@
 #include "platform/telephony/Baresip.h"
 
 #include "platform/Clock.h"
+#include "platform/Patience.h"
 #include "platform/telephony/BaresipControl.h"
 #include "platform/telephony/BaresipProcess.h"
 #include "platform/telephony/LineBook.h"
@@ -18,12 +19,12 @@ namespace {
 
 const uint32_t LOWEST_VERSION = 0x00010000, HIGHEST_VERSION = 0x00020002;
 // How long a baresip we run may take to open its control port, and an
-// answer to a question may take.
+// answer to a question may take (each through patienceMs).
 const int START_MS = 5000;
 const int ANSWER_MS = 3000;
 const int RUN_ATTEMPTS = 3;
 // How long a baresip of ours that closed its control connection is given to
-// end, so that the end is told with its exit status.
+// end, so that the end is told with its exit status (through patienceMs).
 const int CLOSED_END_MS = 1000;
 
 // The accounts that the "reginfo" command lists, one a line after a
@@ -68,9 +69,10 @@ public:
         control->start([this](const ControlMessage& m) { onEvent(m); }, [this] { onClosed(); });
         bool ok = false;
         std::string data;
-        if (!control->request("reginfo", std::string(), ANSWER_MS, &ok, &data, cancelled) || !ok) {
+        const int answerMs = patienceMs(ANSWER_MS);
+        if (!control->request("reginfo", std::string(), answerMs, &ok, &data, cancelled) || !ok) {
             *why = "baresip at " + address + " does not answer \"reginfo\" within " +
-                   std::to_string(ANSWER_MS / 1000) + " s";
+                   std::to_string(answerMs / 1000) + " s";
             return false;
         }
         accounts = listedAccounts(data);
@@ -354,7 +356,7 @@ void BaresipTelephony::onClosed()
 {
     if (!closing) {
         std::string how;
-        if (process && process->waitEnd(CLOSED_END_MS, &how))
+        if (process && process->waitEnd(patienceMs(CLOSED_END_MS), &how))
             tellEnd("baresip ended during the run (" + how + "): its lines are gone for the rest of the run");
         else
             tellEnd("the control connection to baresip at " + controlAddress +
@@ -408,8 +410,9 @@ std::shared_ptr<Telephony> startBaresip(const std::string& folder, std::string* 
         if (folder.empty())
             process->removeFolderAtEnd();
         BaresipProcess* running = process.get();
+        const int startMs = patienceMs(START_MS);
         auto control = BaresipControl::connect(
-            host, port, START_MS, [running, cancelled] { return running->running() && !isCancelled(cancelled); },
+            host, port, startMs, [running, cancelled] { return running->running() && !isCancelled(cancelled); },
             why);
         const std::string address = host + ":" + std::to_string(port);
         if (control)
@@ -419,7 +422,7 @@ std::shared_ptr<Telephony> startBaresip(const std::string& folder, std::string* 
         // One that runs and has not answered will not answer another time.
         if (running->running()) {
             *why = "baresip runs, but its control module did not answer at " + address + " within " +
-                   std::to_string(START_MS / 1000) + " s";
+                   std::to_string(startMs / 1000) + " s";
             break;
         }
         *why = "baresip ended before its control module answered at " + address +
@@ -445,7 +448,7 @@ std::shared_ptr<Telephony> joinBaresip(const std::string& address, std::string* 
         *why = "cannot read the address \"" + address + "\" (host:port)";
         return nullptr;
     }
-    auto control = BaresipControl::connect(host, uint16_t(port), ANSWER_MS, nullptr, why);
+    auto control = BaresipControl::connect(host, uint16_t(port), patienceMs(ANSWER_MS), nullptr, why);
     return control ? serve(nullptr, std::move(control), address, why, cancelled) : nullptr;
 }
 

@@ -784,6 +784,10 @@ TEST_F(HostDisplayTest, ADisplayThatAnswersInPartClosesOrRefusesIsSaid)
         SCOPED_TRACE(c.display + (c.environment.empty() ? "" : ", SDL_VIDEODRIVER=" + c.environment[0].second));
         auto environment = c.environment;
         environment.emplace_back("DISPLAY", c.display);
+        // The part of an answer is said once the program's own bound has
+        // passed.
+        if (c.why.find(partly) != std::string::npos)
+            environment.push_back(testsupport::patientWithOthers(false));
         start(tmp.path(), {"-window"}, environment);
         EXPECT_EQ(waitForExit(), 1);
         EXPECT_EQ(testsupport::readFile(tmp.file("err.txt")),

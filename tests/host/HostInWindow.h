@@ -36,13 +36,15 @@ protected:
     }
 
     // Starts the program in `folder` on the test's display, with SDL's
-    // silent sound driver, in a process group of its own, the variables of
-    // `environment` set last; its standard error goes to err.txt, its
-    // standard output to out.txt.
+    // silent sound driver and the test's patience with the display (and
+    // other processes: PatientWithOthers), in a process group of its own,
+    // the variables of `environment` set last; its standard error goes to
+    // err.txt, its standard output to out.txt.
     void start(const std::string& folder, std::vector<std::string> switches,
                const std::vector<std::pair<std::string, std::string>>& environment = {})
     {
         std::string err = tmp.file("err.txt");
+        const auto patience = patientWithOthers();
         host = fork();
         if (host == 0) {
             setpgid(0, 0);
@@ -56,6 +58,7 @@ protected:
             setenv("DISPLAY", x.name.c_str(), 1);
             unsetenv("WAYLAND_DISPLAY");
             setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv(patience.first.c_str(), patience.second.c_str(), 1);
             // Under the sanitizers: the window system's libraries that SDL
             // loads and unloads again keep memory to the end (the D-Bus
             // connection among them). The engine's own code is checked for

@@ -501,13 +501,18 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
          "did not answer at 127.0.0.1:%P within 5 s\n",
          0, {}, true},
         // A baresip that ends by itself during a call: the title hears the
-        // call end, and how baresip ended is named.
-        {"baresip that exits during a call", standInCall, {"-nogfx", "-frames", "1000", "-path", "%T"},
-         {{"QUARNEL_PHONE", "baresip:%T/sip"}, {"PATH", "%T/bin:/usr/bin:/bin"}, {"STANDIN_AFTER", "exit 3"}},
+        // call end, and how baresip ended is named. The stand-in is given
+        // the test's patience to start and answer; the frames that bound a
+        // title that misses the call's end last some 100 s on the real
+        // clock.
+        {"baresip that exits during a call", standInCall, {"-nogfx", "-frames", "6000", "-path", "%T"},
+         {{"QUARNEL_PHONE", "baresip:%T/sip"}, {"PATH", "%T/bin:/usr/bin:/bin"}, {"STANDIN_AFTER", "exit 3"},
+          testsupport::patientWithOthers()},
          "Quarnel: phone: baresip ended during the run (exit status 3): its lines are gone for the rest of the run\n",
          0},
-        {"baresip killed during a call", standInCall, {"-nogfx", "-frames", "1000", "-path", "%T"},
-         {{"QUARNEL_PHONE", "baresip:%T/sip"}, {"PATH", "%T/bin:/usr/bin:/bin"}, {"STANDIN_AFTER", "kill KILL"}},
+        {"baresip killed during a call", standInCall, {"-nogfx", "-frames", "6000", "-path", "%T"},
+         {{"QUARNEL_PHONE", "baresip:%T/sip"}, {"PATH", "%T/bin:/usr/bin:/bin"}, {"STANDIN_AFTER", "kill KILL"},
+          testsupport::patientWithOthers()},
          "Quarnel: phone: baresip ended during the run (killed by SIGKILL): its lines are gone for the rest of the "
          "run\n",
          0},

@@ -284,7 +284,11 @@ TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
         dir.write("Xauthority", authorityEntry(256, host, number + "1", "another display!") +
                                     authorityEntry(0, std::string("\x0A\x00\x00\x01", 4), number, "another host....") +
                                     authorityEntry(256, host, number, cookie));
-        testsupport::ChildEnvironment environment({{"DISPLAY", display.name()}, {"XAUTHORITY", dir.file("Xauthority")}});
+        // The display's bound is the test's patience: the signal comes
+        // while the program waits, however slow the test is to send it.
+        testsupport::ChildEnvironment environment({{"DISPLAY", display.name()},
+                                                   {"XAUTHORITY", dir.file("Xauthority")},
+                                                   testsupport::patientWithOthers()});
         HostProcess program(dir.path(), "-path " + dir.path() + " -window");
         const int connection = display.takeConnection(PATIENCE_MS);
         ASSERT_GE(connection, 0) << dir.read("output.txt");
@@ -305,9 +309,9 @@ TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
         const Clock::time_point asked = Clock::now();
         ASSERT_EQ(kill(program.id(), signal), 0);
         EXPECT_EQ(program.wait(PATIENCE_MS), 0);
-        // At once: the display's bound had nearly 5 s left, after which the
-        // program would end as quietly.
-        EXPECT_LT(msSince(asked), 3000);
+        // At once, where the display's bound had minutes left: the end
+        // itself may take seconds on a loaded machine under the sanitizers.
+        EXPECT_LT(msSince(asked), 8000);
         EXPECT_EQ(dir.read("output.txt"), "");
         EXPECT_FALSE(std::filesystem::exists(dir.file("Quarnel.ini")));
         close(connection);
@@ -422,7 +426,10 @@ TEST(HostSignalsTest, ADisplayWhoseNameIsNeverLookedUpIsSaidOrEndedByASignal)
         SilentNameServer names;
         testsupport::TempDir dir;
         writeTitle(dir, {{"Rara/application.def", oneScene()}, {"Rara/S/S.cnv", "OBJECT=S\n"}});
-        testsupport::ChildEnvironment environment({{std::string("DISPLAY"), std::string("remotebox.invalid:0")}});
+        // With a signal, the display's bound is the test's patience: the
+        // signal comes while the program waits, however slow the test is.
+        testsupport::ChildEnvironment environment({{std::string("DISPLAY"), std::string("remotebox.invalid:0")},
+                                                   testsupport::patientWithOthers(signal != 0)});
         HostProcess program(dir.path(), "-path " + dir.path() + " -window");
         Clock::time_point asked = Clock::now();
         if (signal) {
@@ -431,10 +438,11 @@ TEST(HostSignalsTest, ADisplayWhoseNameIsNeverLookedUpIsSaidOrEndedByASignal)
             ASSERT_EQ(kill(program.id(), signal), 0);
         }
         EXPECT_EQ(program.wait(PATIENCE_MS), signal ? 0 : 1);
-        // At once, where the display's bound had 4.5 s or more left (less
-        // only the time the test took to see the lookup begin).
+        // At once, before the lookup would have ended by itself (the
+        // resolver gives up after 10 s and more; the display's bound has
+        // minutes): the end itself may take seconds on a loaded machine.
         if (signal) {
-            EXPECT_LT(msSince(asked), 3000);
+            EXPECT_LT(msSince(asked), 8000);
         }
         EXPECT_EQ(dir.read("output.txt"),
                   signal ? "" : "Quarnel: the display \"remotebox.invalid:0\" named by DISPLAY cannot be opened "
@@ -570,8 +578,11 @@ protected:
             kill(left, SIGKILL);
     }
 
+    // The stand-in is given the test's patience to start and answer, unless
+    // `more` says otherwise.
     void start(std::vector<std::pair<std::string, std::string>> more = {})
     {
+        more.insert(more.begin(), testsupport::patientWithOthers());
         more.insert(more.end(), {{"HOME", dir.file("home")},
                                  {"TMPDIR", dir.file("tmp")},
                                  {"PATH", dir.file("bin") + ":/usr/bin:/bin"},
@@ -682,7 +693,7 @@ TEST_F(PhoneTitleWithStandIn, ATeardownOnAnotherThreadCountsAgainstTheBound)
 {
     dir.write("Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nOBJECT=P\nP:TYPE=PHONEEXT\n"
                               "OBJECT=S\nS:ONINIT={@WHILE(0,<,1,{N^INC();});}\n");
-    start({{"STANDIN_CONTROL", "none"}});
+    start({{"STANDIN_CONTROL", "none"}, testsupport::patientWithOthers(false)});
     ASSERT_TRUE(waitFor([&] { return standIn() > 0; }, PATIENCE_MS)) << dir.read("output.txt");
     const Clock::time_point started = Clock::now();
     std::this_thread::sleep_until(started + std::chrono::milliseconds(3500));

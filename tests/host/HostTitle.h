@@ -2,14 +2,16 @@
 // A small title written into a temp folder and played by the host, in this
 // process, as the program plays it. The clock moves 1 ms each time it is
 // read, so that the title's timers come due without waiting and a run is
-// repeatable. A title that never ends stops the test program after a
-// minute rather than hang the run.
+// repeatable. A title that never ends stops the test program after
+// PATIENCE_SECONDS rather than hang the run: a run of a title that talks to
+// a peer in real time may take over a minute on a loaded machine.
 #include "base/Config.h"
 #include "graphics/Window.h"
 #include "host/Host.h"
 #include "platform/Clock.h"
 #include "platform/Drives.h"
 #include "platform/headless/Headless.h"
+#include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
 #include <cstdio>
@@ -46,7 +48,7 @@ protected:
     {
         EXPECT_TRUE(platform::setCurrentDirectory(platform::toEnginePath(tmp.path())));
         CXString text;
-        alarm(60);
+        alarm(PATIENCE_SECONDS);
         int code = quarnel::runHost(commandLine, &text);
         alarm(0);
         if (message)

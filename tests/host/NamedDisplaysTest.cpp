@@ -93,7 +93,10 @@ private:
 // what is left of the display's bound (an address that never takes the
 // connection has 2 s of it): the answer that reaches the program is the
 // other address's, here that the display lacks the screen named. Each
-// address plays each part, whichever order the resolver gives them in.
+// address plays each part, whichever order the resolver gives them in. The
+// display's bound is the test's patience: the name server and the display
+// that answer are the test's own threads, which a loaded machine may keep
+// waiting.
 TEST(NamedDisplaysTest, EachAddressOfTheDisplaysHostIsTriedInTurn)
 {
     PrivateNetwork network;
@@ -118,7 +121,7 @@ TEST(NamedDisplaysTest, EachAddressOfTheDisplaysHostIsTriedInTurn)
         Address two(network, TWO, number, c.two), one(network, ONE, number, c.one);
         ASSERT_TRUE(two.ready && one.ready);
         const std::string display = std::string(HOST) + ":" + std::to_string(number) + ".1";
-        testsupport::ChildEnvironment environment({{"DISPLAY", display}});
+        testsupport::ChildEnvironment environment({{"DISPLAY", display}, testsupport::patientWithOthers()});
         nettest::HostProcess program(dir.path(), "-path " + dir.path());
         EXPECT_EQ(program.wait(testsupport::PATIENCE_MS), 1);
         EXPECT_EQ(dir.read("output.txt"), "Quarnel: the display \"" + display +

@@ -110,8 +110,11 @@ protected:
     {
         // Under the sanitizers: the window system's libraries keep memory to
         // the end; the uninstaller's own code is checked in the other runs.
+        // The display is given the test's patience to answer.
         const char* asan = std::getenv("ASAN_OPTIONS");
-        t.start({}, {"DISPLAY=" + x.name, "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0"});
+        const auto patience = testsupport::patientWithOthers();
+        t.start({}, {"DISPLAY=" + x.name, "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0",
+                     patience.first + "=" + patience.second});
         Window w = x.findWindow("Zamek - odinstalowanie");
         if (!w)
             return 0;

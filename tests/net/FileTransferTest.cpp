@@ -6,6 +6,7 @@
 #include "net/NetworkServer.h"
 #include "platform/Drives.h"
 #include "platform/Socket.h"
+#include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
 #include <algorithm>
@@ -201,9 +202,12 @@ TEST(CFileTransferTest, TheLongestFileNameIsServedAndALongerOneRefused)
 // Ten requests for one large file from a peer that never reads hold no
 // more than a little of it: the file is read as it is sent, and sending
 // stops while the connection's queue is full. A peer that reads gets the
-// file whole, many chunks a frame.
+// file whole, many chunks a frame. The server gives the peer the test's
+// patience before it takes it for one that stopped reading: a loaded
+// machine may stretch the test past the server's own 10 s.
 TEST(CFileTransferTest, ALargeFileIsSentAsTheConnectionTakesIt)
 {
+    testsupport::PatientWithOthers patience;
     nettest::Pools pools;
     testsupport::TempDir served;
     const std::string bytes = randomBytes(20 << 20, 5);

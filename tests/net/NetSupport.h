@@ -134,6 +134,9 @@ struct FileServer : CNetListener {
         files.add_file(m->getHandle(), r->getRequesterId(), r->getFolder(), r->getSubfolder(), r->getFileName(),
                        CXString(platform::toEnginePath(folder + "/" + name).c_str()));
     }
+    // As a title's server does: the transfers of a player taken off go
+    // with it, before its connection is deleted.
+    void onDestroyPlayer(CNetPlayerInfo* player) override { files.remove_files(player->getHandle()); }
     void tick()
     {
         peer.tick();

@@ -62,6 +62,8 @@ protected:
         return r.size() > at + 1 && r[at] == "down " + d && r[at + 1].compare(0, 5, "up " + d + " ") == 0;
     }
 
+    // The baresips are given the test's patience to start and answer.
+    testsupport::PatientWithOthers patience;
     TestBaresip title{"title", false};
     TestBaresip phone{"player", true};
     std::unique_ptr<RecordingLine> line;
@@ -246,7 +248,7 @@ TEST(BaresipProcessTest, AProcessThatEndsByItselfIsReapedAtOnce)
         auto process = platform::telephony::BaresipProcess::start(tmp.path(), &why);
         setenv("PATH", path.c_str(), 1);
         ASSERT_NE(process, nullptr) << why;
-        ASSERT_TRUE(process->waitEnd(20000, &how));
+        ASSERT_TRUE(process->waitEnd(testsupport::PATIENCE_MS, &how));
         EXPECT_EQ(how, c.how);
         EXPECT_FALSE(process->running());
         // No child of this program is left a zombie.
@@ -256,30 +258,58 @@ TEST(BaresipProcessTest, AProcessThatEndsByItselfIsReapedAtOnce)
     }
 }
 
-// A baresip stand-in of the test's own, joined once it listens.
+// A baresip stand-in of the test's own, started with `environment` and
+// joined once it listens, with the test's patience for its answer unless
+// `patient` is false: until a join succeeds or fails for another reason
+// than that nothing listens yet (*why then).
 struct JoinedStandIn {
-    void join()
+    void join(const std::vector<std::pair<std::string, std::string>>& environment = {}, bool patient = true)
     {
         const char* fixtures = std::getenv("QUARNEL_FIXTURES");
         ASSERT_NE(fixtures, nullptr);
         address = "127.0.0.1:" + std::to_string(testsupport::freePort());
         tmp.write("config", "module_app menu.so\nmodule_app ctrl_tcp.so\nctrl_tcp_listen " + address + "\n");
         tmp.write("accounts", "<sip:title@127.0.0.1>\n");
+        auto values = environment;
+        values.push_back(testsupport::patientWithOthers(patient));
+        given.reset(new testsupport::ChildEnvironment(values));
         standIn.reset(new testsupport::ChildProgram(
             "/usr/bin/perl", {std::string(fixtures) + "/baresip-stand-in", "-f", tmp.path()}, tmp.path(),
             tmp.file("output.txt")));
-        std::string why;
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             !service && std::chrono::steady_clock::now() < until;)
+        const std::string notListening = "nothing answers at " + address;
+        why = notListening;
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::PATIENCE_MS);
+             !service && why.find(notListening) != std::string::npos && std::chrono::steady_clock::now() < until;) {
             service = platform::telephony::joinBaresip(address, &why);
-        ASSERT_NE(service, nullptr) << why;
+            if (!service)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 
     testsupport::TempDir tmp;
-    std::string address;
+    std::string address, why;
+    // Kept until the service has gone: its threads read the environment.
+    std::unique_ptr<testsupport::ChildEnvironment> given;
     std::unique_ptr<testsupport::ChildProgram> standIn;
     std::shared_ptr<platform::telephony::Telephony> service;
 };
+
+// Where a test asks for it (PatientWithOthers), the program waits for a
+// baresip's answer with the test's patience: a stand-in that answers
+// "reginfo" only after 4 s, past the program's own 3 s, as one on a busy
+// machine may, is joined then; without it, it is given up.
+TEST(BaresipProcessTest, WhereATestAsksTheProgramWaitsForASlowAnswerWithItsPatience)
+{
+    for (bool patient : {false, true}) {
+        SCOPED_TRACE(patient ? "with the test's patience" : "with the program's own bound");
+        JoinedStandIn joined;
+        ASSERT_NO_FATAL_FAILURE(joined.join({{"STANDIN_SLOW", "4"}}, patient));
+        EXPECT_EQ(joined.service != nullptr, patient) << joined.why;
+        if (!patient) {
+            EXPECT_EQ(joined.why, "baresip at " + joined.address + " does not answer \"reginfo\" within 3 s");
+        }
+    }
+}
 
 // A baresip joined whose control connection ends (here a stand-in of the
 // test's, killed) is told once, with its address, to the service's end
@@ -288,6 +318,7 @@ TEST(BaresipProcessTest, AJoinedBaresipThatGoesIsTold)
 {
     JoinedStandIn joined;
     ASSERT_NO_FATAL_FAILURE(joined.join());
+    ASSERT_NE(joined.service, nullptr) << joined.why;
     std::mutex lock;
     std::condition_variable changed;
     std::vector<std::string> told;
@@ -298,7 +329,7 @@ TEST(BaresipProcessTest, AJoinedBaresipThatGoesIsTold)
     });
     joined.standIn->kill();
     std::unique_lock<std::mutex> l(lock);
-    EXPECT_TRUE(changed.wait_for(l, std::chrono::seconds(10), [&] { return !told.empty(); }));
+    EXPECT_TRUE(changed.wait_for(l, std::chrono::milliseconds(testsupport::PATIENCE_MS), [&] { return !told.empty(); }));
     EXPECT_EQ(told, std::vector<std::string>{"the control connection to baresip at " + joined.address +
                                              " ended: its lines are gone for the rest of the run"});
 }
@@ -310,6 +341,7 @@ TEST(BaresipProcessTest, AReplacedEndHandlerIsDoneWhenTheReplacingReturns)
 {
     JoinedStandIn joined;
     ASSERT_NO_FATAL_FAILURE(joined.join());
+    ASSERT_NE(joined.service, nullptr) << joined.why;
     std::atomic<int> calls{0};
     std::atomic<bool> inside{false};
     joined.service->setEndHandler([&](const std::string&) {
@@ -319,7 +351,7 @@ TEST(BaresipProcessTest, AReplacedEndHandlerIsDoneWhenTheReplacingReturns)
         inside = false;
     });
     joined.standIn->kill();
-    for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::PATIENCE_MS);
          !inside && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(inside);

@@ -5,6 +5,7 @@
 // tone, as a phone sends its microphone, which carries the keys it sends.
 #include "platform/telephony/BaresipControl.h"
 #include "platform/telephony/BaresipProcess.h"
+#include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,12 +32,8 @@ using testsupport::bindable;
 // A SIP port: baresip takes it for UDP and TCP and the next one for TLS.
 inline int freeSipPort()
 {
-    for (int tries = 0; tries < 100; ++tries) {
-        const int p = bindable(SOCK_DGRAM, 0);
-        if (p > 0 && p < 65535 && bindable(SOCK_STREAM, p) == p && bindable(SOCK_STREAM, p + 1) == p + 1)
-            return p;
-    }
-    return 0;
+    return testsupport::freePort(
+        [](int p) { return p < 65535 && bindable(SOCK_DGRAM, p) == p && bindable(SOCK_STREAM, p + 1) == p + 1; });
 }
 
 class TestBaresip {
@@ -52,7 +49,7 @@ public:
     void configure()
     {
         sipPort = freeSipPort();
-        controlPort = bindable(SOCK_STREAM, 0);
+        controlPort = testsupport::freePort();
         std::string config = "module_path " + platform::telephony::baresipModuleFolder() + "\n"
                              "poll_method epoll\n"
                              "sip_listen 127.0.0.1:" + std::to_string(sipPort) + "\n"
@@ -83,7 +80,7 @@ public:
                 return false;
             }
             BaresipProcess* running = process.get();
-            auto probe = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), 5000,
+            auto probe = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), testsupport::PATIENCE_MS,
                                                  [running] { return running->running(); }, &why);
             if (probe)
                 return true;
@@ -97,7 +94,7 @@ public:
     bool control()
     {
         std::string why;
-        connection = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), 5000, nullptr, &why);
+        connection = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), testsupport::PATIENCE_MS, nullptr, &why);
         if (!connection)
             return false;
         connection->start(
@@ -113,13 +110,13 @@ public:
     {
         bool ok = false;
         std::string data;
-        return connection && connection->request(name, params, 5000, &ok, &data) && ok;
+        return connection && connection->request(name, params, testsupport::PATIENCE_MS, &ok, &data) && ok;
     }
-    // Waits (ten seconds at most) for an event of that type; true when it came.
+    // Waits (PATIENCE_MS at most) for an event of that type; true when it came.
     bool awaitEvent(const char* type)
     {
         std::unique_lock<std::mutex> l(lock);
-        return changed.wait_for(l, std::chrono::seconds(10), [&] { return seen(type); });
+        return changed.wait_for(l, std::chrono::milliseconds(testsupport::PATIENCE_MS), [&] { return seen(type); });
     }
     bool hasEvent(const char* type)
     {

@@ -78,6 +78,8 @@ private:
 
 TEST(PhoneLineListReleaseTest, TheBaresipOfTheListEndsUntold)
 {
+    // The list's baresip is given the test's patience to start and answer.
+    testsupport::PatientWithOthers patience;
     phonetest::TestBaresip line("title", false);
     line.configure();
     setenv("QUARNEL_PHONE", ("baresip:" + line.folder()).c_str(), 1);

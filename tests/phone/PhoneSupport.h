@@ -7,6 +7,7 @@
 #include "platform/headless/Headless.h"
 #include "platform/telephony/ScriptedTelephony.h"
 #include "phone/PhoneLine.h"
+#include "support/ChildProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,11 @@ public:
         out.swap(log);
         return out;
     }
-    // Waits (ten seconds at most) until n reports wait; the reports then.
+    // Waits (PATIENCE_MS at most) until n reports wait; the reports then.
     std::vector<std::string> awaited(size_t n)
     {
         std::unique_lock<std::mutex> l(lock);
-        changed.wait_for(l, std::chrono::seconds(10), [&] { return log.size() >= n; });
+        changed.wait_for(l, std::chrono::milliseconds(testsupport::PATIENCE_MS), [&] { return log.size() >= n; });
         std::vector<std::string> out;
         out.swap(log);
         return out;

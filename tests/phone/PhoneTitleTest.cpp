@@ -143,7 +143,7 @@ TEST_F(CMC_PhoneTitle, WithoutAnAccountTheRunStaysOnTheVirtualClock)
 
 // The other phone: once the title has found its line it calls it, sends
 // 1, 2 and 3, each when the title has heard the one before, and hangs up.
-// The feed gives up after 30 seconds by closing the title.
+// The feed gives up after PATIENCE_SECONDS by closing the title.
 struct Caller {
     phonetest::TestBaresip* phone;
     std::string titleLine;
@@ -156,7 +156,8 @@ struct Caller {
         Caller* c = static_cast<Caller*>(data);
         const std::string log = logNow();
         auto heard = [&](const std::string& what) { return log.find(what + ".") != std::string::npos; };
-        if (std::chrono::steady_clock::now() - c->start > std::chrono::seconds(30) && !c->timedOut) {
+        if (std::chrono::steady_clock::now() - c->start > std::chrono::seconds(testsupport::PATIENCE_SECONDS) &&
+            !c->timedOut) {
             c->timedOut = true;
             platform.postWindowMessage(platform::WindowMessage());
         }
@@ -178,6 +179,8 @@ struct Caller {
 
 void CMC_PhoneTitle::playCall(phonetest::TestBaresip& phone, const std::string& titleLine)
 {
+    // The title's baresip is given the test's patience to start and answer.
+    testsupport::PatientWithOthers patience;
     title({{"Rara/application.def", application()}, {"Rara/S/S.cnv", scene("123")}});
     Caller caller{&phone, titleLine};
     testsupport::FeedInUse feed(&Caller::feed, &caller);

@@ -4,6 +4,7 @@
 #include "platform/Drives.h"
 #include "platform/FileIO.h"
 #include "platform/Profile.h"
+#include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +96,12 @@ inline std::string openToOthers(const std::string& folder, mode_t mode)
 }
 
 // Forks `count` programs that each run `work` (told which it is) once the
-// last has started; each must end well and return true.
+// last has started; each must end well and return true. Each waits for
+// another's lock with the test's patience: a holder that a loaded machine
+// keeps waiting (its sync among them) is waited for.
 inline void allAtOnce(int count, const std::function<bool(int)>& work)
 {
+    testsupport::PatientWithOthers patience;
     int gate[2];
     ASSERT_EQ(pipe(gate), 0);
     std::vector<pid_t> programs;

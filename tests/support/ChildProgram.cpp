@@ -7,14 +7,19 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
 namespace testsupport {
 
+namespace {
+const char* const PATIENCE_VARIABLE = "QUARNEL_TEST_PATIENCE_MS";
+}
+
 ChildEnvironment::ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& values)
 {
-    for (const char* name : {"QUARNEL_PHONE", "QUARNEL_DEBUG", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    for (const char* name : {"QUARNEL_PHONE", "QUARNEL_DEBUG", PATIENCE_VARIABLE, "DISPLAY", "WAYLAND_DISPLAY"}) {
         keep(name);
         unsetenv(name);
     }
@@ -38,6 +43,27 @@ void ChildEnvironment::keep(const std::string& name)
 {
     const char* old = std::getenv(name.c_str());
     saved.push_back(Saved{name, old != nullptr, old ? old : ""});
+}
+
+PatientWithOthers::PatientWithOthers()
+{
+    const char* old = std::getenv(PATIENCE_VARIABLE);
+    present = old != nullptr;
+    value = old ? old : "";
+    setenv(PATIENCE_VARIABLE, patientWithOthers().second.c_str(), 1);
+}
+
+PatientWithOthers::~PatientWithOthers()
+{
+    if (present)
+        setenv(PATIENCE_VARIABLE, value.c_str(), 1);
+    else
+        unsetenv(PATIENCE_VARIABLE);
+}
+
+std::pair<std::string, std::string> patientWithOthers(bool patient)
+{
+    return {PATIENCE_VARIABLE, patient ? std::to_string(PATIENCE_MS) : std::string()};
 }
 
 void defaultSignalsInChild()

@@ -17,8 +17,9 @@ constexpr int PATIENCE_SECONDS = 300;
 constexpr int PATIENCE_MS = PATIENCE_SECONDS * 1000;
 
 // The environment of the programs started while it exists: no display, no
-// phone service and no debugging output unless given, and the values given;
-// the old one comes back when it goes.
+// phone service, no debugging output and the program's own bounds on other
+// processes unless given, and the values given; the old one comes back
+// when it goes.
 class ChildEnvironment {
 public:
     explicit ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& values);
@@ -35,6 +36,27 @@ private:
     void keep(const std::string& name);
     std::vector<Saved> saved;
 };
+
+// The bounds the program gives another process to answer or to let go
+// (platform/Patience.h), lengthened to PATIENCE_MS while it exists, for the
+// programs started meanwhile and for the engine in this one: for a test
+// whose other process (a baresip, an X server, another writer of a file)
+// must answer, on a machine that may be loaded; not for a test of a bound
+// running out. patientWithOthers() is the same as a variable for
+// ChildEnvironment, and patientWithOthers(false) one that keeps the
+// program's own bounds.
+class PatientWithOthers {
+public:
+    PatientWithOthers();
+    ~PatientWithOthers();
+    PatientWithOthers(const PatientWithOthers&) = delete;
+    PatientWithOthers& operator=(const PatientWithOthers&) = delete;
+
+private:
+    bool present;
+    std::string value;
+};
+std::pair<std::string, std::string> patientWithOthers(bool patient = true);
 
 // In a child between fork and exec: every signal back to its default
 // disposition and none blocked, so that a program started by a test
@@ -62,10 +84,10 @@ public:
     pid_t id() const { return pid; }
     // The exit code once the program ends; -1 when it has not ended in
     // time (it is then killed) or ended by a signal.
-    int wait(int timeoutMs = 30000);
+    int wait(int timeoutMs = PATIENCE_MS);
     // The wait status (sys/wait.h) once the program ends; -1 when it has
     // not ended in time (it is then killed).
-    int waitStatus(int timeoutMs = 30000);
+    int waitStatus(int timeoutMs = PATIENCE_MS);
     void kill();
 
 private:

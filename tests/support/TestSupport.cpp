@@ -3,6 +3,7 @@
 
 #include "platform/Debug.h"
 
+#include <algorithm>
 #include <cctype>
 #include <clocale>
 #include <cstdint>
@@ -264,10 +265,30 @@ int bindable(int type, int port)
     return found;
 }
 
-int freePort()
+int freePort(const std::function<bool(int)>& usable)
 {
-    const int port = bindable(SOCK_STREAM, 0);
-    return port > 0 ? port : 0;
+    int first = 32768; // of the ports the system hands out by itself
+    std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r");
+    if (range) {
+        if (std::fscanf(range, "%d", &first) != 1)
+            first = 32768;
+        std::fclose(range);
+    }
+    const int low = std::max(10000, first - 16384);
+    // Three apart: a port taken with the next (a SIP port and its TLS
+    // port) is not given again at the next call.
+    static std::atomic<unsigned> next{unsigned(::getpid()) * 2654435761u};
+    for (int tries = 0; first - low >= 1000 && tries < (first - low) / 3; ++tries) {
+        const int port = low + int(next.fetch_add(3) % unsigned(first - low));
+        if (bindable(SOCK_STREAM, port) == port && (!usable || usable(port)))
+            return port;
+    }
+    for (int tries = 0; tries < 100; ++tries) {
+        const int port = bindable(SOCK_STREAM, 0);
+        if (port > 0 && (!usable || usable(port)))
+            return port;
+    }
+    return 0;
 }
 
 SilentXDisplay::SilentXDisplay(int listener, int given) : fd(listener), number(given)

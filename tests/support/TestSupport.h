@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -40,8 +41,13 @@ private:
 // Whether a loopback port of that kind (SOCK_STREAM, SOCK_DGRAM) can be
 // bound now; its number when port is 0 and it could; -1 when not.
 int bindable(int type, int port);
-// A loopback TCP port that nothing listens on now; 0 when none was given.
-int freePort();
+// A loopback TCP port that nothing listens on now, for another program to
+// listen on; 0 when none was given. It comes from below the ports the
+// system hands out by itself (to a bind to port 0, to an outgoing
+// connection), so that no other program's socket takes it by chance before
+// the program it is meant for binds it; each test program starts looking
+// at a place of its own. `usable`, when given, must hold for it as well.
+int freePort(const std::function<bool(int)>& usable = nullptr);
 
 // An X display that takes connections and never answers (a hung X server,
 // a dead ssh tunnel): a loopback listener, open while the object lives, at
