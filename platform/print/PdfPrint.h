@@ -23,6 +23,8 @@ Size a4PageSize(int dotsPerInch);
 // and the hand-over together. The environment variable
 // QUARNEL_PRINT_TIMEOUT_MS sets another (100 to 600000), for tests; any
 // other value in it is named on standard error, once, with the limit kept.
+// The limit kept goes through patienceMs, so that a test's print server on
+// a busy machine is given the test's patience.
 enum { PRINT_SERVER_LIMIT_MS = 10000 };
 int printServerLimitMs();
 

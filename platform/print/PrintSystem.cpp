@@ -1,6 +1,7 @@
 #include "platform/print/PdfPrint.h"
 
 #include "platform/Drives.h"
+#include "platform/Patience.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +22,7 @@ int printServerLimitMs()
 {
     const char* set = std::getenv("QUARNEL_PRINT_TIMEOUT_MS");
     if (!set || !*set)
-        return PRINT_SERVER_LIMIT_MS;
+        return patienceMs(PRINT_SERVER_LIMIT_MS);
     char* end = nullptr;
     errno = 0;
     const long ms = std::strtol(set, &end, 10);
@@ -36,7 +37,7 @@ int printServerLimitMs()
                      "Quarnel: QUARNEL_PRINT_TIMEOUT_MS=%s is not a number of milliseconds from 100 to 600000; "
                      "the print server is waited for %d s\n",
                      set, int(PRINT_SERVER_LIMIT_MS / 1000));
-    return PRINT_SERVER_LIMIT_MS;
+    return patienceMs(PRINT_SERVER_LIMIT_MS);
 }
 
 std::string hostPrintFolder()

@@ -620,10 +620,17 @@ TEST_F(PhoneTitleWithStandIn, SigintEndsTheTitleItsLineAndTheBaresipItRan)
     ASSERT_EQ(kill(host->id(), SIGINT), 0);
     EXPECT_EQ(host->wait(PATIENCE_MS), 0);
     EXPECT_EQ(iniValue(dir.file("Quarnel.ini"), "S", "Played"), "1");
-    // Asked to end, it did not: it was killed, and nothing of it is left.
+    // Asked to end, it did not: it was killed, and nothing of it is left
+    // running. A busy machine may leave its end to be reaped by whoever
+    // inherits it after the program, so a zombie counts as ended.
     EXPECT_NE(dir.read("stand-in.pid.log").find("TERM"), std::string::npos);
-    EXPECT_EQ(kill(baresip, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            const std::string stat = testsupport::readFile("/proc/" + std::to_string(baresip) + "/stat");
+            const size_t name = stat.rfind(')');
+            return stat.empty() || (name != std::string::npos && stat.compare(name + 1, 3, " Z ") == 0);
+        },
+        PATIENCE_MS));
     EXPECT_EQ(foldersInTmp(), "");
     EXPECT_EQ(dir.read("output.txt"), "");
 }
