@@ -8,6 +8,7 @@
 #include <chrono>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -482,6 +483,20 @@ TEST(CNetworkPeerTest, ABusyConnectionNeitherStallsATickNorHoldsBackAnother)
     platform::closeSocket(leaving);
 }
 
+// The time this thread has run and waited to run, from the scheduler's
+// counts (/proc/thread-self/schedstat); none where it keeps none.
+std::chrono::nanoseconds scheduledTime()
+{
+    unsigned long long ran = 0, waited = 0;
+    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (f) {
+        if (std::fscanf(f, "%llu %llu", &ran, &waited) != 2)
+            ran = waited = 0;
+        std::fclose(f);
+    }
+    return std::chrono::nanoseconds(ran + waited);
+}
+
 // 300 connections at once, some silent and some with a hello, against a
 // server that lets in 64 players: hellos over that close their connections,
 // the silent ones are closed as newer ones come or once their hello time is
@@ -512,11 +527,16 @@ TEST(CNetworkPeerTest, AFloodOfConnectionsIsHeldToTheMostPlayers)
         connected = true;
     });
     int most = 0, mostThreads = 0;
+    // A tick never waits: the longest time one spent neither running nor
+    // ready to run (the scheduler's own counts, where it keeps them), so
+    // that a busy machine's delays do not count as waits.
     auto longest = std::chrono::steady_clock::duration::zero();
     auto tick = [&] {
-        auto start = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds scheduledBefore = scheduledTime();
         server.peer.tick();
-        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        const auto took = std::chrono::steady_clock::now() - start - (scheduledTime() - scheduledBefore);
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::steady_clock::duration>(took));
         int greeted = 0;
         for (int i = 0; CNetPlayerInfo* player = server.peer.getPlayer(i); ++i)
             greeted += player->hasGreeted();
