@@ -36,15 +36,7 @@ struct Writer {
     std::string copied;         // COPIED in the settings file
 };
 
-// Every file and link below a folder, by its path from there.
-std::set<std::string> filesBelow(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (!entry.is_directory())
-            names.insert(entry.path().lexically_relative(folder).string());
-    return names;
-}
+using testsupport::filesBelow;
 
 std::string replaced(std::string text, const std::string& what, const std::string& with)
 {

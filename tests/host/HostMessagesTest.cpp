@@ -122,15 +122,7 @@ struct Case {
     bool framesGoOn = false;
 };
 
-// The files below a folder, by their paths from it.
-std::set<std::string> filesBelow(const std::string& folder)
-{
-    std::set<std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (!entry.is_directory())
-            files.insert(entry.path().string().substr(folder.size() + 1));
-    return files;
-}
+using testsupport::filesBelow;
 
 // A display that takes connections and never answers, for the cases that
 // name it.

@@ -47,15 +47,7 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 // none when the folder is not there.
 std::set<std::string> entriesBelow(const std::string& folder)
 {
-    std::set<std::string> names;
-    std::error_code failed;
-    for (auto entry = std::filesystem::recursive_directory_iterator(folder, failed);
-         !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed)) {
-        const std::string name = entry->path().lexically_relative(folder).string();
-        if ((!entry->is_directory() || entry->is_symlink()) && name != "Quarnel.ini" && name != "Quarnel.ini.lock")
-            names.insert(name);
-    }
-    return names;
+    return testsupport::filesBelow(folder, {"Quarnel.ini", "Quarnel.ini.lock"});
 }
 
 // Whether this process may mount file systems of its own, unseen by any

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <set>
 #include <string>
 
@@ -20,13 +19,7 @@ namespace {
 // and its lock, which both copies share.
 std::set<std::string> filesBelow(const std::string& folder)
 {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = std::filesystem::relative(entry.path(), folder).string();
-        if (!entry.is_directory() && name != "Quarnel.ini" && name != "Quarnel.ini.lock")
-            names.insert(name);
-    }
-    return names;
+    return testsupport::filesBelow(folder, {"Quarnel.ini", "Quarnel.ini.lock"});
 }
 
 // A load that was not whole leaves "<role>-<kind>.bad" in the scene's

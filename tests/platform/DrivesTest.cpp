@@ -1,16 +1,14 @@
+#include "ProfileSupport.h"
 #include "platform/Drives.h"
 #include "platform/FileIO.h"
 #include "support/TestSupport.h"
 #include "SystemCallSeams.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -245,43 +243,6 @@ TEST_F(DrivesTest, AFolderTheEngineCannotNameStandsBehindADriveOfItsOwn)
     EXPECT_EQ(platform::nameHostFolder(tmp.file("\xCE\x95\xCE\xBB")), "") << "no letter is free";
 }
 
-// What getCurrentDirectory gives, asked in a child process, so that a call
-// that never returns fails the test rather than holding it (and the drives'
-// lock its teardown needs); "(no answer)" when none came within a minute.
-std::string currentDirectoryInAChild()
-{
-    int answer[2];
-    if (pipe(answer) != 0)
-        return "(no pipe)";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(answer[0]);
-        const std::string named = platform::getCurrentDirectory();
-        const bool written = write(answer[1], named.data(), named.size()) == ssize_t(named.size());
-        _exit(written ? 0 : 1);
-    }
-    close(answer[1]);
-    std::string out;
-    bool ended = false;
-    pollfd p{answer[0], POLLIN, 0};
-    while (!ended && child > 0 && poll(&p, 1, 60000) == 1) {
-        char buffer[4096];
-        const ssize_t n = read(answer[0], buffer, sizeof buffer);
-        if (n > 0)
-            out.append(buffer, size_t(n));
-        else
-            ended = true;
-    }
-    close(answer[0]);
-    if (!ended)
-        out = "(no answer)";
-    if (child > 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    return out;
-}
-
 // With C: unmapped, a current directory below no drive keeps no letter:
 // its name is the host path in the engine's form, which leads back to it.
 TEST_F(DrivesTest, ACurrentDirectoryBelowNoDriveIsNamed)
@@ -295,7 +256,9 @@ TEST_F(DrivesTest, ACurrentDirectoryBelowNoDriveIsNamed)
     for (char& ch : expected)
         if (ch == '/')
             ch = '\\';
-    const std::string named = currentDirectoryInAChild();
+    // Asked in a child, so that a call that never returns fails the test
+    // rather than holding it (and the drives' lock its teardown needs).
+    const std::string named = profiletest::inChild([] { return platform::getCurrentDirectory(); });
     EXPECT_EQ(named, expected);
     EXPECT_EQ(platform::toHostPath(named + "\\hdd\\RARA"), hdd + "/rara");
 }

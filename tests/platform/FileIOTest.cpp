@@ -200,10 +200,7 @@ TEST_F(FileIOTest, ACopyReplacesTheTargetWholeKeepingItsPermissions)
     struct stat st;
     ASSERT_EQ(stat(tmp.file("target").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
-        entries += bool(entry.path().filename().string().size());
-    EXPECT_EQ(entries, 2u); // the source and the target
+    EXPECT_EQ(testsupport::namesIn(tmp.path()).size(), 2u); // the source and the target
 }
 
 // What stands at "<target>.tmp" is the player's, never the copy's
@@ -284,10 +281,7 @@ TEST_F(FileIOTest, ACopyOntoAReadOnlyFileOfThePlayersFailsAndKeepsIt)
     struct stat st;
     ASSERT_EQ(stat(tmp.file("player/target").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
-    size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(tmp.file("player")))
-        entries += bool(entry.path().filename().string().size());
-    EXPECT_EQ(entries, 2u); // the source and the target
+    EXPECT_EQ(testsupport::namesIn(tmp.file("player")).size(), 2u); // the source and the target
 }
 
 TEST_F(FileIOTest, SearchYieldsDotEntriesThenNamesInOrder)

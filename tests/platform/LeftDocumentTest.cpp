@@ -9,38 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <thread>
 #include <unistd.h>
-
-// While set, this program's files are on a file system without hard links
-// (FAT): link and linkat fail with EPERM.
-static bool noHardLinks = false;
-
-extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
-{
-    static const auto call =
-        reinterpret_cast<int (*)(int, const char*, int, const char*, int)>(dlsym(RTLD_NEXT, "linkat"));
-    if (noHardLinks) {
-        errno = EPERM;
-        return -1;
-    }
-    return call(fromFolder, from, toFolder, to, flags);
-}
-
-extern "C" int link(const char* from, const char* to)
-{
-    static const auto call = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
-    if (noHardLinks) {
-        errno = EPERM;
-        return -1;
-    }
-    return call(from, to);
-}
 
 namespace {
 
@@ -147,7 +121,7 @@ enum class Disk { UNNAMED_FILES, HARD_LINKS_ONLY, NO_HARD_LINKS };
 struct OnDisk {
     explicit OnDisk(Disk kind, std::function<void()> atTemporary = nullptr)
     {
-        noHardLinks = kind == Disk::NO_HARD_LINKS;
+        seams::noHardLinks = kind == Disk::NO_HARD_LINKS;
         seams::onOpenat = [kind, atTemporary](int folder, const char* path, int flags, mode_t mode) {
             if ((flags & O_TMPFILE) == O_TMPFILE && kind != Disk::UNNAMED_FILES) {
                 errno = EOPNOTSUPP;
@@ -161,7 +135,7 @@ struct OnDisk {
     }
     ~OnDisk()
     {
-        noHardLinks = false;
+        seams::noHardLinks = false;
         seams::onOpenat = nullptr;
     }
     OnDisk(const OnDisk&) = delete;

@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 #include <cerrno>
-#include <dirent.h>
 #include <functional>
+#include <csignal>
 #include <grp.h>
+#include <poll.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,12 +28,9 @@ const uid_t otherUser = 65534;
 inline std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix)
 {
     std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d))
-            if (std::string(e->d_name).rfind(prefix, 0) == 0)
-                names.push_back(e->d_name);
-        closedir(d);
-    }
+    for (const std::string& name : testsupport::namesIn(folder))
+        if (name.rfind(prefix, 0) == 0)
+            names.push_back(name);
     return names;
 }
 
@@ -40,7 +38,9 @@ inline std::vector<std::string> namesIn(const std::string& folder, const std::st
 // and of the supplementary groups `more`, when this one is root; or nobody
 // when no user is given); what `check` returns is the child's report,
 // empty when all is well, or "cannot be <user>" where that user cannot be
-// had.
+// had; "no answer" (the child killed) for a child that has not ended
+// within the tests' patience (PATIENCE_MS), so that a call that never
+// returns fails the test rather than holding it.
 inline std::string inChild(const std::function<std::string()>& check, uid_t user = uid_t(-1), gid_t group = gid_t(-1),
                            const std::vector<gid_t>& more = {})
 {
@@ -48,6 +48,11 @@ inline std::string inChild(const std::function<std::string()>& check, uid_t user
     if (pipe(report) != 0)
         return "no pipe";
     const pid_t child = fork();
+    if (child < 0) {
+        close(report[0]);
+        close(report[1]);
+        return "no child";
+    }
     if (child == 0) {
         close(report[0]);
         std::string said;
@@ -63,14 +68,26 @@ inline std::string inChild(const std::function<std::string()>& check, uid_t user
     close(report[1]);
     std::string said;
     char chunk[256];
-    for (ssize_t n; (n = read(report[0], chunk, sizeof chunk)) != 0;)
+    bool answered = false;
+    for (pollfd p{report[0], POLLIN, 0}; !answered;) {
+        const int ready = poll(&p, 1, testsupport::PATIENCE_MS);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        const ssize_t n = read(report[0], chunk, sizeof chunk);
         if (n > 0)
             said.append(chunk, size_t(n));
-        else if (errno != EINTR)
-            break;
+        else if (n == 0 || errno != EINTR)
+            answered = true;
+    }
     close(report[0]);
+    if (!answered)
+        kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
+    if (!answered)
+        return "no answer";
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "the child ended with " + std::to_string(status);
 }
 

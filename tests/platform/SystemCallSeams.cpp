@@ -20,6 +20,7 @@ std::function<void(struct stat&)> onStat;
 std::function<void(const char*)> onOpendir;
 std::function<int(int)> onFsync;
 std::function<int(int)> onClose;
+bool noHardLinks = false;
 
 namespace {
 
@@ -144,6 +145,7 @@ Clear::~Clear()
     onOpendir = nullptr;
     onFsync = nullptr;
     onClose = nullptr;
+    noHardLinks = false;
 }
 
 } // namespace seams
@@ -232,6 +234,26 @@ extern "C" int fchmod(int fd, mode_t mode)
         return realFchmod(fd, mode);
     InHook hook;
     return onFchmod(fd, mode);
+}
+
+extern "C" int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    static const auto call = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+    if (noHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return call(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int link(const char* from, const char* to)
+{
+    static const auto call = real<int (*)(const char*, const char*)>("link");
+    if (noHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return call(from, to);
 }
 
 extern "C" int fsync(int fd)

@@ -32,6 +32,9 @@ extern std::function<void(struct stat& st)> onStat;
 extern std::function<void(const char* path)> onOpendir;
 extern std::function<int(int fd)> onFsync;
 extern std::function<int(int fd)> onClose;
+// Set while the files are to be on a file system without hard links
+// (FAT): link and linkat fail with EPERM.
+extern bool noHardLinks;
 
 int realFlock(int fd, int operation);
 int realOpenat(int folder, const char* path, int flags, mode_t mode);

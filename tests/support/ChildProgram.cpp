@@ -17,19 +17,7 @@ namespace {
 const char* const PATIENCE_VARIABLE = "QUARNEL_TEST_PATIENCE_MS";
 }
 
-ChildEnvironment::ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& values)
-{
-    for (const char* name : {"QUARNEL_PHONE", "QUARNEL_DEBUG", PATIENCE_VARIABLE, "DISPLAY", "WAYLAND_DISPLAY"}) {
-        keep(name);
-        unsetenv(name);
-    }
-    for (const auto& v : values) {
-        keep(v.first);
-        setenv(v.first.c_str(), v.second.c_str(), 1);
-    }
-}
-
-ChildEnvironment::~ChildEnvironment()
+KeptVariables::~KeptVariables()
 {
     for (auto s = saved.rbegin(); s != saved.rend(); ++s) {
         if (s->present)
@@ -39,26 +27,28 @@ ChildEnvironment::~ChildEnvironment()
     }
 }
 
-void ChildEnvironment::keep(const std::string& name)
+void KeptVariables::keep(const std::string& name)
 {
     const char* old = std::getenv(name.c_str());
     saved.push_back(Saved{name, old != nullptr, old ? old : ""});
 }
 
-PatientWithOthers::PatientWithOthers()
+ChildEnvironment::ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& values)
 {
-    const char* old = std::getenv(PATIENCE_VARIABLE);
-    present = old != nullptr;
-    value = old ? old : "";
-    setenv(PATIENCE_VARIABLE, patientWithOthers().second.c_str(), 1);
+    for (const char* name : {"QUARNEL_PHONE", "QUARNEL_DEBUG", PATIENCE_VARIABLE, "DISPLAY", "WAYLAND_DISPLAY"}) {
+        kept.keep(name);
+        unsetenv(name);
+    }
+    for (const auto& v : values) {
+        kept.keep(v.first);
+        setenv(v.first.c_str(), v.second.c_str(), 1);
+    }
 }
 
-PatientWithOthers::~PatientWithOthers()
+PatientWithOthers::PatientWithOthers()
 {
-    if (present)
-        setenv(PATIENCE_VARIABLE, value.c_str(), 1);
-    else
-        unsetenv(PATIENCE_VARIABLE);
+    kept.keep(PATIENCE_VARIABLE);
+    setenv(PATIENCE_VARIABLE, patientWithOthers().second.c_str(), 1);
 }
 
 std::pair<std::string, std::string> patientWithOthers(bool patient)

@@ -16,16 +16,15 @@ namespace testsupport {
 constexpr int PATIENCE_SECONDS = 300;
 constexpr int PATIENCE_MS = PATIENCE_SECONDS * 1000;
 
-// The environment of the programs started while it exists: no display, no
-// phone service, no debugging output and the program's own bounds on other
-// processes unless given, and the values given; the old one comes back
-// when it goes.
-class ChildEnvironment {
+// Environment variables, each back as it was when kept (set or not) once
+// this goes.
+class KeptVariables {
 public:
-    explicit ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& values);
-    ~ChildEnvironment();
-    ChildEnvironment(const ChildEnvironment&) = delete;
-    ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+    KeptVariables() = default;
+    ~KeptVariables();
+    KeptVariables(const KeptVariables&) = delete;
+    KeptVariables& operator=(const KeptVariables&) = delete;
+    void keep(const std::string& name);
 
 private:
     struct Saved {
@@ -33,8 +32,19 @@ private:
         bool present;
         std::string value;
     };
-    void keep(const std::string& name);
     std::vector<Saved> saved;
+};
+
+// The environment of the programs started while it exists: no display, no
+// phone service, no debugging output and the program's own bounds on other
+// processes unless given, and the values given; the old one comes back
+// when it goes.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::vector<std::pair<std::string, std::string>>& values);
+
+private:
+    KeptVariables kept;
 };
 
 // The bounds the program gives another process to answer or to let go
@@ -48,13 +58,9 @@ private:
 class PatientWithOthers {
 public:
     PatientWithOthers();
-    ~PatientWithOthers();
-    PatientWithOthers(const PatientWithOthers&) = delete;
-    PatientWithOthers& operator=(const PatientWithOthers&) = delete;
 
 private:
-    bool present;
-    std::string value;
+    KeptVariables kept;
 };
 std::pair<std::string, std::string> patientWithOthers(bool patient = true);
 

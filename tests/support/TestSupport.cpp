@@ -177,6 +177,19 @@ std::set<std::string> namesIn(const std::string& folder)
     return names;
 }
 
+std::set<std::string> filesBelow(const std::string& folder, const std::set<std::string>& except)
+{
+    std::set<std::string> names;
+    std::error_code failed;
+    for (std::filesystem::recursive_directory_iterator entry(folder, failed), end; !failed && entry != end;
+         entry.increment(failed)) {
+        const std::string name = entry->path().lexically_relative(folder).string();
+        if ((entry->is_symlink() || !entry->is_directory()) && !except.count(name))
+            names.insert(name);
+    }
+    return names;
+}
+
 void writeFile(const std::string& path, const std::string& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -178,6 +178,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 // The names of everything in a folder (files, folders, links), not below
 // it; none when the folder is not there.
 std::set<std::string> namesIn(const std::string& folder);
+// Everything below a folder but folders (a link counts as itself, wherever
+// it leads), by its path from there, leaving out the paths in `except`;
+// none when the folder is not there.
+std::set<std::string> filesBelow(const std::string& folder, const std::set<std::string>& except = {});
 
 // Switches the C library to a locale with a comma as decimal separator
 // (built on the fly when the system has none); false when impossible.
