@@ -591,6 +591,25 @@ int writeWhole(int fd, const char* bytes, size_t size)
 
 namespace {
 
+// Copies what is left to read at `in` into `out`: 0, or the system's error
+// of the write that failed; *readError: that of a read that failed, else 0.
+int copyBytes(int in, int out, int* readError)
+{
+    char buffer[65536];
+    *readError = 0;
+    for (;;) {
+        const ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            *readError = errno ? errno : EIO;
+        if (n <= 0)
+            return 0;
+        if (const int failure = writeWhole(out, buffer, size_t(n)))
+            return failure;
+    }
+}
+
 // copyFile between host paths.
 bool copyHostFile(const std::string& from, const std::string& to, int* writeError)
 {
@@ -622,17 +641,8 @@ bool copyHostFile(const std::string& from, const std::string& to, int* writeErro
     // The copy keeps the permissions of the file it replaces.
     if (there)
         fchmod(out.fd, dst.st_mode & 07777);
-    char buffer[65536];
     int readError = 0;
-    for (;;) {
-        ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            readError = errno ? errno : EIO;
-        if (n <= 0 || (failure = writeWhole(out.fd, buffer, size_t(n))) != 0)
-            break;
-    }
+    failure = copyBytes(in, out.fd, &readError);
     close(in);
     if (!failure && !readError)
         failure = placeTemporary(out, to);
@@ -703,17 +713,11 @@ bool keepUnderSecondName(const std::string& from, std::string* second)
     const int in = openPlain(from, O_RDONLY, 0);
     Temporary copy;
     int failure = in < 0 ? errno : makeTemporary(from, st.st_mode & 07777, &copy);
-    char buffer[65536];
-    while (!failure) {
-        const ssize_t n = read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            failure = n < 0 ? errno : settleTemporary(copy, from);
-            break;
-        }
-        failure = writeWhole(copy.fd, buffer, size_t(n));
-    }
+    int readError = 0;
+    if (!failure)
+        failure = copyBytes(in, copy.fd, &readError);
+    if (!failure)
+        failure = readError ? readError : settleTemporary(copy, from);
     if (in >= 0)
         close(in);
     if (!failure) {

@@ -98,10 +98,10 @@ bool copyFile(const std::string& sourceEnginePath, const std::string& targetEngi
 // source then stays.
 bool replaceHostFile(const std::string& sourceHostPath, const std::string& targetHostPath);
 
-// Gives the file at a host path a second name of its own beside it
-// (temporaryName with ".old"), which keeps the file's bytes when the first
-// name is then replaced: a hard link, or a copy where the file system has
-// none. Nothing that stands at any name is removed. False with errno set
+// Gives the file at a host path a second name of its own beside it, which
+// keeps the file's bytes when the first name is then replaced: a hard link
+// (temporaryName with ".old"), or where the file system has none a copy
+// (made as a temporary is, so named as one where it is named). Nothing that stands at any name is removed. False with errno set
 // when it cannot: ENOENT when nothing is at the first name, EISDIR when a
 // folder is.
 bool keepUnderSecondName(const std::string& hostPath, std::string* secondHostPath);

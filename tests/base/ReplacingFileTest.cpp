@@ -254,6 +254,42 @@ TEST_F(CReplacingFileTest, AnUncommittedOrCutWriteLeavesTheOldFile)
     EXPECT_EQ(namesIn(tmp.path()), std::set<std::string>{"save.dat"});
 }
 
+// A commit that keeps the old file: until it is dropped, the old bytes
+// stand under a name of their own beside the file (a hard link, or a copy
+// made as a temporary where the file system has none), and taking the commit back puts them in
+// the file's place again; either way nothing else is left.
+TEST_F(CReplacingFileTest, TheOldFileIsKeptUntilDroppedOrTakenBack)
+{
+    seams::Clear clear;
+    for (const bool hardLinks : {true, false})
+        for (const bool takenBack : {true, false}) {
+            SCOPED_TRACE(std::string(hardLinks ? "hard links" : "no hard links") +
+                         (takenBack ? ", taken back" : ", dropped"));
+            Making making(hardLinks ? Made::UNNAMED : Made::NAMED);
+            seams::noHardLinks = !hardLinks;
+            CReplacingFile f;
+            ASSERT_EQ(f.Open(nullptr, "T:\save.dat", 0x16), 0);
+            f.Write("new bytes", 9);
+            EXPECT_TRUE(f.commitKeepingOld());
+            EXPECT_EQ(tmp.read("save.dat"), "new bytes");
+            std::set<std::string> names = namesIn(tmp.path());
+            names.erase("save.dat");
+            ASSERT_EQ(names.size(), 1u);
+            const std::string old = *names.begin();
+            EXPECT_EQ(old.compare(0, 9, "save.dat."), 0) << old;
+            EXPECT_EQ(old.substr(old.size() - 4), hardLinks ? ".old" : ".tmp") << old;
+            EXPECT_EQ(tmp.read(old), "old bytes");
+            if (takenBack)
+                f.restoreOld();
+            else
+                f.dropOld();
+            seams::noHardLinks = false;
+            EXPECT_EQ(tmp.read("save.dat"), takenBack ? "old bytes" : "new bytes");
+            EXPECT_EQ(namesIn(tmp.path()), std::set<std::string>{"save.dat"});
+            tmp.write("save.dat", "old bytes");
+        }
+}
+
 TEST_F(CReplacingFileTest, AFolderThatDoesNotExistOpensNothing)
 {
     CReplacingFile f;
