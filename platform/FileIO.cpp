@@ -381,7 +381,7 @@ FILE* openReplacement(const std::string& targetEnginePath, const char* modeText,
         errno = EINVAL;
         return nullptr;
     }
-    const int made = makeTemporary(host, 0644, temporary);
+    const int made = makeReplacement(host, 0644, temporary);
     if (made) {
         errno = made;
         return nullptr;
@@ -492,6 +492,58 @@ int makeTemporary(const std::string& targetHost, unsigned permissions, Temporary
     return EEXIST;
 }
 
+int makeReplacement(const std::string& targetHost, unsigned permissions, Temporary* temporary)
+{
+    struct stat replaced;
+    const bool over = stat(targetHost.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    if (const int error = makeTemporary(targetHost, over ? 0600 : permissions, temporary))
+        return error;
+    const int error = over ? takePermissionsOf(temporary->fd, replaced.st_mode, replaced.st_gid) : 0;
+    if (error)
+        dropTemporary(*temporary);
+    return error;
+}
+
+int takePermissionsOf(int fd, unsigned replacedMode, unsigned replacedGroup)
+{
+    mode_t mode = mode_t(replacedMode & 07777);
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return errno;
+    // Without the file's group, its group may not read the new one.
+    if (st.st_gid != gid_t(replacedGroup) && fchown(fd, uid_t(-1), gid_t(replacedGroup)) != 0)
+        mode &= ~mode_t(070);
+    // Where permissions cannot be set (FAT), it stays its owner's alone.
+    fchmod(fd, mode);
+    return 0;
+}
+
+namespace {
+
+// Moves a named temporary to a name where no rename keeps a taken name:
+// the name is claimed first with a file made anew, which no other write
+// can then take, and the temporary goes over that claim. 0, EEXIST when
+// the name is taken, or the system's error.
+int moveOverClaim(const std::string& from, const std::string& to)
+{
+    const int claim = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0)
+        return errno;
+    struct stat mine;
+    const bool known = fstat(claim, &mine) == 0;
+    close(claim);
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return 0;
+    const int error = errno;
+    // The claim goes again, while it is still this write's own.
+    struct stat there;
+    if (known && lstat(to.c_str(), &there) == 0 && there.st_dev == mine.st_dev && there.st_ino == mine.st_ino)
+        unlink(to.c_str());
+    return error;
+}
+
+} // namespace
+
 int linkTemporary(Temporary& temporary, const std::string& name)
 {
     if (temporary.fd < 0)
@@ -518,12 +570,8 @@ int linkTemporary(Temporary& temporary, const std::string& name)
         error = errno;
         if (error != EINVAL && error != ENOSYS)
             return error;
-        // No rename that keeps a name taken: look first.
-        struct stat there;
-        if (lstat(name.c_str(), &there) == 0)
-            return EEXIST;
-        if (rename(temporary.name.c_str(), name.c_str()) != 0)
-            return errno;
+        if ((error = moveOverClaim(temporary.name, name)) != 0)
+            return error;
     }
     temporary.name.clear();
     return 0;
@@ -533,6 +581,10 @@ int settleTemporary(Temporary& temporary, const std::string& targetHost)
 {
     if (temporary.fd < 0)
         return temporary.name.empty() ? EBADF : 0;
+    // On the disk before it has any name: a program killed before the
+    // name is given leaves nothing of an unnamed temporary.
+    if (fsync(temporary.fd) != 0)
+        return errno;
     int error = 0;
     for (int tries = 0; temporary.name.empty(); ++tries) {
         if (tries == NAMES_TRIED)
@@ -544,8 +596,6 @@ int settleTemporary(Temporary& temporary, const std::string& targetHost)
         else if (error != EEXIST)
             return error;
     }
-    if (fsync(temporary.fd) != 0)
-        return errno;
     error = close(temporary.fd) == 0 ? 0 : errno;
     temporary.fd = -1;
     return error;
@@ -611,7 +661,7 @@ int copyBytes(int in, int out, int* readError)
 }
 
 // copyFile between host paths.
-bool copyHostFile(const std::string& from, const std::string& to, int* writeError)
+bool copyHostFile(const std::string& from, const std::string& to, int* writeError, int* readError)
 {
     int in = openPlain(from, O_RDONLY, 0);
     if (in < 0)
@@ -619,51 +669,55 @@ bool copyHostFile(const std::string& from, const std::string& to, int* writeErro
     struct stat src, dst;
     const bool there = stat(to.c_str(), &dst) == 0;
     // Copying a file onto itself would truncate it first.
-    bool same = there && fstat(in, &src) == 0 && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino;
-    // A target that is there is replaced only where it could be written
-    // into: a plain file this user may write.
-    int check = there && !same ? openPlain(to, O_WRONLY, 0) : -1;
-    if (same || (there && check < 0)) {
+    if (there && fstat(in, &src) == 0 && src.st_dev == dst.st_dev && src.st_ino == dst.st_ino) {
         close(in);
         return false;
     }
-    if (check >= 0)
+    // A target that is there is replaced only where it could be written
+    // into: a plain file this user may write.
+    if (there) {
+        const int check = openPlain(to, O_WRONLY, 0);
+        if (check < 0) {
+            *writeError = errno;
+            close(in);
+            return false;
+        }
         close(check);
+    }
     Temporary out;
-    int failure = makeTemporary(to, 0644, &out);
+    int failure = makeReplacement(to, 0644, &out);
     if (failure) {
         close(in);
         // A folder that is not there is no write that failed.
-        if (writeError && failure != ENOENT && failure != ENOTDIR)
+        if (failure != ENOENT && failure != ENOTDIR)
             *writeError = failure;
         return false;
     }
-    // The copy keeps the permissions of the file it replaces.
-    if (there)
-        fchmod(out.fd, dst.st_mode & 07777);
-    int readError = 0;
-    failure = copyBytes(in, out.fd, &readError);
+    failure = copyBytes(in, out.fd, readError);
     close(in);
-    if (!failure && !readError)
+    if (!failure && !*readError)
         failure = placeTemporary(out, to);
     dropTemporary(out);
-    if (failure && writeError)
-        *writeError = failure;
-    return !failure && !readError;
+    *writeError = failure;
+    return !failure && !*readError;
 }
 
 } // namespace
 
 // Written into a temporary beside the target, put in its place once whole,
 // so that a copy that fails (a full disk) leaves the target as it was.
-bool copyFile(const std::string& source, const std::string& target, int* writeError)
+bool copyFile(const std::string& source, const std::string& target, int* writeError, int* readError)
 {
     settingsFirst();
-    if (writeError)
-        *writeError = 0;
+    int written = 0, read = 0;
     const std::string from = toHostPath(source);
     const std::string to = toHostPath(target);
-    return !from.empty() && !to.empty() && copyHostFile(from, to, writeError);
+    const bool copied = !from.empty() && !to.empty() && copyHostFile(from, to, &written, &read);
+    if (writeError)
+        *writeError = written;
+    if (readError)
+        *readError = read;
+    return copied;
 }
 
 bool replaceHostFile(const std::string& from, const std::string& to)
@@ -712,7 +766,7 @@ bool keepUnderSecondName(const std::string& from, std::string* second)
     // own.
     const int in = openPlain(from, O_RDONLY, 0);
     Temporary copy;
-    int failure = in < 0 ? errno : makeTemporary(from, st.st_mode & 07777, &copy);
+    int failure = in < 0 ? errno : makeReplacement(from, 0600, &copy);
     int readError = 0;
     if (!failure)
         failure = copyBytes(in, copy.fd, &readError);

@@ -33,9 +33,26 @@ struct Temporary {
 // (ENOENT when the folder is not there).
 int makeTemporary(const std::string& targetHostPath, unsigned permissions, Temporary* temporary);
 
-// Gives an unnamed temporary a name of its own beside the file at a host
-// path, puts its bytes on the disk and closes it: 0, or the system's error
-// (the temporary is then as it was, to be dropped).
+// As makeTemporary, for a file that is to take the place of the one at a
+// host path: where a plain file stands there, the temporary is made its
+// owner's alone and given that file's group and then its permission bits
+// (without its group's where the group cannot be had) before its first
+// byte, so that the file keeps them and nobody who may not read it reads
+// the new one at any moment. Elsewhere it has the permissions given.
+int makeReplacement(const std::string& targetHostPath, unsigned permissions, Temporary* temporary);
+
+// Gives a file of this user, open at fd, the group and then the permission
+// bits of a file it replaces (without the group's bits where the group
+// cannot be had): 0, or the system's error when the file cannot be looked
+// at. A file system without permissions (FAT) keeps the file's own.
+int takePermissionsOf(int fd, unsigned replacedMode, unsigned replacedGroup);
+
+// Puts the temporary's bytes on the disk, then gives an unnamed one a name
+// of its own beside the file at a host path, and closes it: 0, or the
+// system's error (the temporary is then to be dropped). Synced before it
+// has a name, an unnamed temporary is never left whole under a name by a
+// program killed before it is put in place (placeTemporary) but in the
+// instant between the two.
 int settleTemporary(Temporary& temporary, const std::string& targetHostPath);
 
 // Settles the temporary and puts it in the place of the file at a host
@@ -48,7 +65,10 @@ int placeTemporary(Temporary& temporary, const std::string& targetHostPath);
 // without going over anything that stands there: 0, EEXIST when something
 // does, or the system's error. Where the file system has no hard links a
 // named temporary is moved to that name instead (its own name is then
-// empty).
+// empty); where it has no rename that keeps a taken name either, the name
+// is first claimed with an empty file made anew, which the temporary then
+// replaces, so that no other write can take it meanwhile. A program killed
+// between the claim and the move leaves that empty file at the name.
 int linkTemporary(Temporary& temporary, const std::string& hostPath);
 
 // Closes the temporary and removes the name it still has; 0, or the error
@@ -84,12 +104,16 @@ int writeWhole(int fd, const char* bytes, size_t size);
 // the Windows CopyFile does. False when the source cannot be read, the
 // target cannot be written, either is not a plain file (as openFile), or
 // both name the same file. The copy is made in a temporary of its own
-// beside the target (makeTemporary) and put in its place once whole,
+// beside the target (makeReplacement) and put in its place once whole,
 // keeping the permissions of the file it replaces: one that fails leaves
-// the target as it was. *writeError, when given: the system's error (errno) when the
+// the target as it was. *writeError, when given: the system's error (errno)
+// when the target may not be replaced (a read-only file, a folder) or the
 // copy's bytes could not be written or put in place (a full disk, a
-// file-size limit), else 0.
-bool copyFile(const std::string& sourceEnginePath, const std::string& targetEnginePath, int* writeError = nullptr);
+// file-size limit), else 0 (a folder that is not there included).
+// *readError: that of a read of the source that failed once it had
+// opened, else 0.
+bool copyFile(const std::string& sourceEnginePath, const std::string& targetEnginePath, int* writeError = nullptr,
+              int* readError = nullptr);
 
 // Puts a finished file in the place of another in one step: after a crash
 // the target holds its old bytes or all the new ones, never a part. The

@@ -386,16 +386,8 @@ bool NewVersion::make(const Stamp& replaced)
     }
     if (!replaced.present)
         return true;
-    mode_t mode = mode_t(replaced.mode & 07777);
-    struct stat st;
-    if (fstat(fd, &st) != 0)
-        return fail(errno);
-    // Without the file's group, its group may not read the new version.
-    if (st.st_gid != replaced.group && fchown(fd, uid_t(-1), gid_t(replaced.group)) != 0)
-        mode &= ~mode_t(070);
-    // Where permissions cannot be set (FAT), it stays its owner's alone.
-    fchmod(fd, mode);
-    return true;
+    const int error = takePermissionsOf(fd, replaced.mode, replaced.group);
+    return error ? fail(error) : true;
 }
 
 bool NewVersion::write(const std::string& bytes)

@@ -71,6 +71,11 @@ void CFileReport::notWritten(const char* kind, const CXString& name, int error, 
              enginePath);
 }
 
+void CFileReport::notRead(const char* kind, const CXString& name, int error, const CXString& enginePath)
+{
+    failedAt(kind, name, (std::string("cannot be read (") + platform::fileErrorText(error) + ")").c_str(), enginePath);
+}
+
 std::string CFileReport::openProblem(const CFileFailure& failure)
 {
     if (!failure.error || failure.notThere())

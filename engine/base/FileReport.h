@@ -30,6 +30,9 @@ public:
     // be written (a full disk, a file-size limit): "cannot be written"
     // with the system's reason (errno) at the path, in the engine's form.
     static void notWritten(const char* kind, const CXString& name, int error, const CXString& enginePath);
+    // A file that opened and could not be read to its end (a failing
+    // disk): "cannot be read" with the system's reason (errno) at the path.
+    static void notRead(const char* kind, const CXString& name, int error, const CXString& enginePath);
     // The problem notOpened tells: "not found", or "cannot be read
     // (Permission denied)".
     static std::string openProblem(const CFileFailure& failure);

@@ -67,10 +67,13 @@ bool CReplacingFile::commitOrTell(const char* kind, const CXString& name, bool w
     return false;
 }
 
-bool CReplacingFile::copy(const CXString& source, const CXString& target, const CXString& targetName)
+bool CReplacingFile::copy(const CXString& source, const CXString& target, const CXString& sourceName,
+                          const CXString& targetName)
 {
-    int writeError = 0;
-    const bool copied = platform::copyFile(source.c_str(), target.c_str(), &writeError);
+    int writeError = 0, readError = 0;
+    const bool copied = platform::copyFile(source.c_str(), target.c_str(), &writeError, &readError);
+    if (readError)
+        CFileReport::notRead("copy", sourceName, readError, source);
     if (writeError)
         CFileReport::notWritten("copy", targetName, writeError, target);
     return copied;

@@ -45,9 +45,13 @@ public:
     // told when no temporary opened: the file stays as it was.
     bool commitOrTell(const char* kind, const CXString& name, bool whole = true);
     // Copies a file over another (engine paths) as platform::copyFile does,
-    // for a title's COPYFILE: a copy that could not be written or put in
-    // place is told as commitOrTell tells it, by the name the title gave.
-    static bool copy(const CXString& source, const CXString& target, const CXString& targetName);
+    // for a title's COPYFILE, by the names the title gave: a target that
+    // may not be replaced, or a copy that could not be written or put in
+    // place, is told as commitOrTell tells it; a source that opened and
+    // could not be read to its end is told as such. A source that is not
+    // there, or a target's folder that is not there, is not told.
+    static bool copy(const CXString& source, const CXString& target, const CXString& sourceName,
+                     const CXString& targetName);
     // Closes the temporary, named and on the disk, and keeps it for a later
     // commit, so that many files can be finished before any of them
     // replaces its named file. False, with the temporary deleted, when a

@@ -198,7 +198,8 @@ CMC_Variable* CMC_System_Runner::copyFile(CMC_ObjectsContainer* container, CXVec
     if (getArgCount(args) < 2)
         return nullptr;
     CWindow* window = container ? container->getWindow() : nullptr;
-    CXString source = CPath::resolveFileName(window, getParameterString(args, 0)->getValue());
+    const CXString sourceName = getParameterString(args, 0)->getValue();
     const CXString name = getParameterString(args, 1)->getValue();
-    return CMC_Bool::temporary(CReplacingFile::copy(source, CPath::resolveFileName(window, name), name));
+    return CMC_Bool::temporary(CReplacingFile::copy(CPath::resolveFileName(window, sourceName),
+                                                    CPath::resolveFileName(window, name), sourceName, name));
 }

@@ -441,9 +441,10 @@ CMC_Variable* CMC_Variable_Runner::copyFile(CMC_ObjectsContainer* container, CXV
     if (getArgCount(args) < 2)
         return nullptr;
     CWindow* window = container ? container->getWindow() : nullptr;
-    CXString source = CPath::resolveFileNameEx(window, getParameterString(args, 0)->getValue());
+    const CXString sourceName = getParameterString(args, 0)->getValue();
     const CXString name = getParameterString(args, 1)->getValue();
-    return CMC_Bool::temporary(CReplacingFile::copy(source, CPath::resolveFileNameEx(window, name), name));
+    return CMC_Bool::temporary(CReplacingFile::copy(CPath::resolveFileNameEx(window, sourceName),
+                                                    CPath::resolveFileNameEx(window, name), sourceName, name));
 }
 
 // The generator is seeded with the calendar second at every call, as

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -82,7 +83,7 @@ protected:
                  return done;
              },
              "kept"},
-            {"copy", [] { return CReplacingFile::copy("T:\\source", "T:\\save.dat", "save.dat"); }, "copied"},
+            {"copy", [] { return CReplacingFile::copy("T:\\source", "T:\\save.dat", "source", "save.dat"); }, "copied"},
         };
     }
 
@@ -149,6 +150,85 @@ TEST_F(CReplacingFileTest, TwoWritesOfOneFileEachLandWholeInTheirTurn)
             EXPECT_EQ(tmp.read("save.dat"), firstCommitsFirst ? two : one);
             EXPECT_EQ(namesIn(tmp.path()), std::set<std::string>{"save.dat"});
         }
+}
+
+// Each writer's temporary reaches the disk before it has any name: while
+// its bytes are synced nothing new stands beside the file, so a program
+// killed before the file is put in place leaves nothing of it.
+TEST_F(CReplacingFileTest, ATemporaryReachesTheDiskBeforeItHasAName)
+{
+    tmp.write("source", "copied");
+    seams::Clear clear;
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.what);
+        const std::set<std::string> before = namesIn(tmp.path());
+        int synced = 0;
+        seams::onFsync = [&](int fd) {
+            struct stat st;
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                seams::pathOf(fd).compare(0, tmp.path().size() + 1, tmp.path() + "/") == 0) {
+                ++synced;
+                EXPECT_EQ(namesIn(tmp.path()), before);
+            }
+            return seams::realFsync(fd);
+        };
+        EXPECT_TRUE(w.write());
+        seams::onFsync = nullptr;
+        EXPECT_EQ(synced, 1);
+        EXPECT_EQ(tmp.read("save.dat"), w.bytes);
+        tmp.write("save.dat", "old bytes");
+    }
+}
+
+// A file a writer replaces keeps its group and permission bits, whatever
+// the umask: its temporary is made its owner's alone and given them
+// before its first byte. A file made anew has 0644 less the umask.
+TEST_F(CReplacingFileTest, AReplacedFileKeepsItsGroupAndPermissions)
+{
+    tmp.write("source", "copied");
+    const gid_t own = getegid();
+    const struct {
+        mode_t mode;
+        gid_t group;
+    } cases[] = {{0600, own}, {0640, own}, {0664, own}, {0640, 65534}};
+    const mode_t umaskBefore = umask(022);
+    seams::Clear clear;
+    for (const Writer& w : writers())
+        for (const auto& c : cases) {
+            if (c.group != own && geteuid() != 0)
+                continue;
+            SCOPED_TRACE(std::string(w.what) + ", mode " + std::to_string(c.mode) + ", group " + std::to_string(c.group));
+            ASSERT_EQ(chmod(tmp.file("save.dat").c_str(), c.mode), 0);
+            ASSERT_EQ(chown(tmp.file("save.dat").c_str(), uid_t(-1), c.group), 0);
+            std::vector<mode_t> made;
+            seams::onOpenat = [&](int folder, const char* path, int flags, mode_t mode) {
+                if ((flags & O_TMPFILE) == O_TMPFILE || ((flags & O_CREAT) && seams::nameIn(path) != "save.dat"))
+                    made.push_back(mode);
+                return seams::realOpenat(folder, path, flags, mode);
+            };
+            seams::onFchmod = [&](int fd, mode_t mode) {
+                struct stat st;
+                EXPECT_TRUE(fstat(fd, &st) == 0 && st.st_size == 0) << "a byte is in it already";
+                return seams::realFchmod(fd, mode);
+            };
+            EXPECT_TRUE(w.write());
+            seams::onOpenat = nullptr;
+            seams::onFchmod = nullptr;
+            ASSERT_EQ(made.size(), 1u);
+            EXPECT_EQ(made[0] & 077, 0u) << std::oct << made[0];
+            struct stat st;
+            ASSERT_EQ(stat(tmp.file("save.dat").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(st.st_gid, c.group);
+            tmp.write("save.dat", "old bytes");
+        }
+    umask(027);
+    std::filesystem::remove(tmp.file("save.dat"));
+    EXPECT_TRUE(save("new bytes", true));
+    struct stat st;
+    ASSERT_EQ(stat(tmp.file("save.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    umask(umaskBefore);
 }
 
 // What the player (or another program) keeps at the names a temporary
@@ -224,7 +304,7 @@ TEST_F(CReplacingFileTest, ATemporaryThatCannotBeMadeIsToldOnce)
     CReplacingFile missing;
     EXPECT_NE(missing.Open(nullptr, "T:\\missing\\save.dat", 0x16), 0);
     missing.tellNotMade("array file", "missing\\save.dat");
-    EXPECT_FALSE(CReplacingFile::copy("T:\\save.dat", "T:\\copy.dat", "copy.dat"));
+    EXPECT_FALSE(CReplacingFile::copy("T:\\save.dat", "T:\\copy.dat", "save.dat", "copy.dat"));
     seams::onOpenat = nullptr;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Quarnel: array file \"save.dat\" cannot be written (Permission denied): " + tmp.file("save.dat") + "\n" +
@@ -268,7 +348,7 @@ TEST_F(CReplacingFileTest, TheOldFileIsKeptUntilDroppedOrTakenBack)
             Making making(hardLinks ? Made::UNNAMED : Made::NAMED);
             seams::noHardLinks = !hardLinks;
             CReplacingFile f;
-            ASSERT_EQ(f.Open(nullptr, "T:\save.dat", 0x16), 0);
+            ASSERT_EQ(f.Open(nullptr, "T:\\save.dat", 0x16), 0);
             f.Write("new bytes", 9);
             EXPECT_TRUE(f.commitKeepingOld());
             EXPECT_EQ(tmp.read("save.dat"), "new bytes");

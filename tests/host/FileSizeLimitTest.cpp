@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -285,6 +286,41 @@ TEST(FileSizeLimitTest, WhatStandsAtTheTemporarysNameIsLeftAsItIs)
             EXPECT_EQ(nettest::iniValue(folder + "/" + SETTINGS, "S", "COPIED"), w.copied.empty() ? "" : "TRUE");
         }
     }
+}
+
+// A player's file that a writer replaces keeps its permission bits, a
+// private one (0600) as one its group may read (0640), whatever the
+// program's umask: the new bytes are never readable by more people than
+// the old ones were.
+TEST(FileSizeLimitTest, AFileAWriterReplacesKeepsItsPermissions)
+{
+    const mode_t modes[] = {0600, 0640};
+    const size_t MODES = sizeof modes / sizeof modes[0];
+    const mode_t umaskBefore = umask(022);
+    for (const Writer& w : writers()) {
+        testsupport::TempDir tmps[MODES];
+        std::unique_ptr<testsupport::ChildProgram> hosts[MODES];
+        for (size_t m = 0; m < MODES; ++m) {
+            writeTitle(tmps[m], w);
+            for (const std::string& k : w.kept) {
+                tmps[m].write("title/" + k, OLD);
+                ASSERT_EQ(chmod(tmps[m].file("title/" + k).c_str(), modes[m]), 0);
+            }
+            hosts[m] = play(tmps[m], w, 0);
+        }
+        for (size_t m = 0; m < MODES; ++m) {
+            SCOPED_TRACE(std::string(w.what) + ", mode " + std::to_string(modes[m]));
+            EXPECT_EQ(hosts[m]->wait(testsupport::PATIENCE_MS), 0) << tmps[m].read("output.txt");
+            EXPECT_EQ(tmps[m].read("output.txt"), "");
+            for (const std::string& k : w.kept) {
+                EXPECT_NE(tmps[m].read("title/" + k), OLD) << k;
+                struct stat st;
+                ASSERT_EQ(stat(tmps[m].file("title/" + k).c_str(), &st), 0) << k;
+                EXPECT_EQ(st.st_mode & 07777, modes[m]) << k;
+            }
+        }
+    }
+    umask(umaskBefore);
 }
 
 } // namespace

@@ -255,7 +255,8 @@ TEST_F(FileIOTest, ATemporarysNameIsItsOwnAndCutBetweenCharacters)
 
 // A file the player may not write (mode 0444) is not replaced by a copy,
 // though its folder would let the copy's temporary be renamed over it: the
-// copy answers false and the file keeps its bytes and mode. Root may open
+// copy answers false with the system's reason, and the file keeps its
+// bytes and mode. Root may open
 // any file, so as root the copy runs in a child as another user, on files
 // that user owns.
 TEST_F(FileIOTest, ACopyOntoAReadOnlyFileOfThePlayersFailsAndKeepsIt)
@@ -271,9 +272,10 @@ TEST_F(FileIOTest, ACopyOntoAReadOnlyFileOfThePlayersFailsAndKeepsIt)
     ASSERT_EQ(chmod(tmp.file("player/target").c_str(), 0444), 0);
     const std::string said = profiletest::inChild(
         [] {
-            if (platform::copyFile("T:\\player\\source", "T:\\player\\target"))
+            int writeError = 0;
+            if (platform::copyFile("T:\\player\\source", "T:\\player\\target", &writeError))
                 return std::string("the copy answered true");
-            return std::string();
+            return writeError == EACCES ? std::string() : "the reason given: " + std::to_string(writeError);
         },
         root ? player : uid_t(-1), group);
     EXPECT_EQ(said, "");

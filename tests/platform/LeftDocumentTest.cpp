@@ -115,13 +115,15 @@ bool makesTemporary(const char* path, int flags)
 
 // While it lives, this program's files are on a file system of the kind
 // asked: one with unnamed files and hard links, one with hard links only,
-// or one with neither (FAT); atTemporary runs as soon as a temporary is
-// made.
-enum class Disk { UNNAMED_FILES, HARD_LINKS_ONLY, NO_HARD_LINKS };
+// one with neither (FAT), or one that has no rename that keeps a taken
+// name either (FAT through FUSE); atTemporary runs as soon as a temporary
+// is made.
+enum class Disk { UNNAMED_FILES, HARD_LINKS_ONLY, NO_HARD_LINKS, NO_LINKS_NOR_KEEPING_RENAME };
 struct OnDisk {
     explicit OnDisk(Disk kind, std::function<void()> atTemporary = nullptr)
     {
-        seams::noHardLinks = kind == Disk::NO_HARD_LINKS;
+        seams::noHardLinks = kind == Disk::NO_HARD_LINKS || kind == Disk::NO_LINKS_NOR_KEEPING_RENAME;
+        seams::noRenameNoReplace = kind == Disk::NO_LINKS_NOR_KEEPING_RENAME;
         seams::onOpenat = [kind, atTemporary](int folder, const char* path, int flags, mode_t mode) {
             if ((flags & O_TMPFILE) == O_TMPFILE && kind != Disk::UNNAMED_FILES) {
                 errno = EOPNOTSUPP;
@@ -136,6 +138,7 @@ struct OnDisk {
     ~OnDisk()
     {
         seams::noHardLinks = false;
+        seams::noRenameNoReplace = false;
         seams::onOpenat = nullptr;
     }
     OnDisk(const OnDisk&) = delete;
@@ -147,7 +150,8 @@ const struct {
     Disk kind;
 } DISKS[] = {{"unnamed files", Disk::UNNAMED_FILES},
              {"hard links only", Disk::HARD_LINKS_ONLY},
-             {"no hard links", Disk::NO_HARD_LINKS}};
+             {"no hard links", Disk::NO_HARD_LINKS},
+             {"no hard links nor a rename that keeps a taken name", Disk::NO_LINKS_NOR_KEEPING_RENAME}};
 
 // Once the temporary is made: a file or a link given the page's name,
 // which the page then does not take; or a file, a folder or a link
@@ -240,6 +244,52 @@ TEST(LeftDocumentTest, TwoPagesLeftAtOnceEachGetANameOfTheirOwn)
         EXPECT_EQ(tmp.read("folder/DocPrint-2.pdf"), "%PDF mine %%EOF\n");
         EXPECT_EQ(namesIn(folder), (std::set<std::string>{"DocPrint.pdf", "DocPrint-2.pdf"}));
     }
+}
+
+// Where the page can only be moved to its name by a plain rename, another
+// program leaving a whole page in the folder at the very moment of that
+// rename takes the next name: the page's name was claimed before the
+// move, and neither page goes over the other. A program killed between
+// the claim and the move leaves an empty file at the name; one whose move
+// fails leaves nothing.
+TEST(LeftDocumentTest, APageMovedByAPlainRenameKeepsTheNameItClaimed)
+{
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.file("folder");
+    std::filesystem::create_directories(folder);
+    seams::Clear clear;
+    OnDisk onDisk(Disk::NO_LINKS_NOR_KEEPING_RENAME);
+    std::string other;
+    int otherError = -1;
+    int moves = 0;
+    seams::onRenameat = [&](int fromFolder, const char* from, int toFolder, const char* to) {
+        if (std::string(to) == folder + "/DocPrint.pdf" && moves++ == 0) {
+            EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/DocPrint.pdf")) << "no claim at the name";
+            std::thread([&] { other = writeAtFreeName(folder, "DocPrint", "%PDF the other's %%EOF\n", &otherError); })
+                .join();
+        }
+        return seams::realRenameat(fromFolder, from, toFolder, to);
+    };
+    int error = -1;
+    const std::string mine = writeAtFreeName(folder, "DocPrint", "%PDF mine %%EOF\n", &error);
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(otherError, 0);
+    EXPECT_EQ(mine, folder + "/DocPrint.pdf");
+    EXPECT_EQ(other, folder + "/DocPrint-2.pdf");
+    EXPECT_EQ(tmp.read("folder/DocPrint.pdf"), "%PDF mine %%EOF\n");
+    EXPECT_EQ(tmp.read("folder/DocPrint-2.pdf"), "%PDF the other's %%EOF\n");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"DocPrint.pdf", "DocPrint-2.pdf"}));
+
+    // A move that fails takes its claim back.
+    seams::onRenameat = [](int, const char*, int, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    EXPECT_EQ(writeAtFreeName(folder, "DocPrint", "%PDF lost %%EOF\n", &error), "");
+    EXPECT_EQ(error, EIO);
+    seams::onRenameat = nullptr;
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"DocPrint.pdf", "DocPrint-2.pdf"}));
 }
 
 // A page the system says did not reach the disk (fsync fails: EIO) is not

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,6 +22,7 @@ std::function<void(const char*)> onOpendir;
 std::function<int(int)> onFsync;
 std::function<int(int)> onClose;
 bool noHardLinks = false;
+bool noRenameNoReplace = false;
 
 namespace {
 
@@ -146,6 +148,7 @@ Clear::~Clear()
     onFsync = nullptr;
     onClose = nullptr;
     noHardLinks = false;
+    noRenameNoReplace = false;
 }
 
 } // namespace seams
@@ -254,6 +257,16 @@ extern "C" int link(const char* from, const char* to)
         return -1;
     }
     return call(from, to);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    static const auto call = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (noRenameNoReplace && (flags & RENAME_NOREPLACE)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return call(fromFolder, from, toFolder, to, flags);
 }
 
 extern "C" int fsync(int fd)

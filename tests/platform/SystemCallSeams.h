@@ -35,6 +35,9 @@ extern std::function<int(int fd)> onClose;
 // Set while the files are to be on a file system without hard links
 // (FAT): link and linkat fail with EPERM.
 extern bool noHardLinks;
+// Set while the file system has no rename that keeps a taken name either
+// (FAT through FUSE): renameat2 with RENAME_NOREPLACE fails with EINVAL.
+extern bool noRenameNoReplace;
 
 int realFlock(int fd, int operation);
 int realOpenat(int folder, const char* path, int flags, mode_t mode);
