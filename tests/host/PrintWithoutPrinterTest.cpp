@@ -139,6 +139,8 @@ protected:
         }
     }
 
+    void twoCopiesPrint(int pages, std::vector<std::pair<std::string, std::string>> environment);
+
     testsupport::TempDir tmp;
     const std::string title = tmp.file("title");
     const std::string home = tmp.file("home");
@@ -346,20 +348,21 @@ TEST_F(PrintWithoutPrinterTest, WhatStandsAtThePagesNameOrAtItsTemporarysIsLeftA
 }
 
 // Two copies of the title, a server and its client from its one folder,
-// each printing a page every frame, 11 each, at once: every page is in the
-// title's folder, whole, under a name of its own that the copy which
+// each printing a page every frame, `pages` each, at once: every page is in
+// the title's folder, whole, under a name of its own that the copy which
 // printed it names; none goes elsewhere, and no temporary is left.
-TEST_F(PrintWithoutPrinterTest, TwoCopiesPrintingAtOnceLeaveEveryPageInTheTitlesFolder)
+// `environment`: more for both copies.
+void PrintWithoutPrinterTest::twoCopiesPrint(int pages, std::vector<std::pair<std::string, std::string>> environment)
 {
-    const int PAGES = 11;
-    writeTitle(twocopies::pairedScene("CNVLOADER^LOAD(\"screen.cnv\");", "GAME^PRINT();", PAGES));
+    writeTitle(twocopies::pairedScene("CNVLOADER^LOAD(\"screen.cnv\");", "GAME^PRINT();", pages));
     testsupport::writeTitle(tmp, {{"title/Rara/S/screen.cnv", SCREEN}});
     twocopies::addNetworkObjects(title);
     std::set<std::string> expected = entriesBelow(title);
 
     twocopies::Pair pair;
     {
-        testsupport::ChildEnvironment values({{"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"XDG_DOCUMENTS_DIR", ""}});
+        environment.insert(environment.end(), {{"HOME", home}, {"XDG_CONFIG_HOME", ""}, {"XDG_DOCUMENTS_DIR", ""}});
+        testsupport::ChildEnvironment values(environment);
         twocopies::start(title, tmp.path(), &pair);
     }
     ASSERT_FALSE(HasFatalFailure());
@@ -371,15 +374,15 @@ TEST_F(PrintWithoutPrinterTest, TwoCopiesPrintingAtOnceLeaveEveryPageInTheTitles
     for (const std::string& output : {pair.serverOutput, pair.clientOutput}) {
         const std::string told = testsupport::readFile(output);
         std::istringstream lines(told);
-        int pages = 0;
-        for (std::string line; std::getline(lines, line); ++pages) {
+        int printed = 0;
+        for (std::string line; std::getline(lines, line); ++printed) {
             ASSERT_EQ(line.compare(0, written.size(), written), 0) << told;
             EXPECT_TRUE(named.insert(line.substr(written.size())).second) << line;
         }
-        EXPECT_EQ(pages, PAGES) << told;
+        EXPECT_EQ(printed, pages) << told;
     }
     std::set<std::string> all;
-    for (int n = 1; n <= 2 * PAGES; ++n)
+    for (int n = 1; n <= 2 * pages; ++n)
         all.insert(n > 1 ? "DocPrint-" + std::to_string(n) + ".pdf" : "DocPrint.pdf");
     EXPECT_EQ(named, all);
     for (const std::string& page : all)
@@ -388,6 +391,29 @@ TEST_F(PrintWithoutPrinterTest, TwoCopiesPrintingAtOnceLeaveEveryPageInTheTitles
     expected.insert("Rara/S/server.up");
     EXPECT_EQ(entriesBelow(title), expected);
     EXPECT_EQ(entriesBelow(home), std::set<std::string>());
+}
+
+TEST_F(PrintWithoutPrinterTest, TwoCopiesPrintingAtOnceLeaveEveryPageInTheTitlesFolder)
+{
+    twoCopiesPrint(11, {});
+}
+
+// The same where the title's folder has neither hard links nor a rename
+// that keeps a taken name (FAT through FUSE): each page claims its name
+// before it is moved there, so that no other copy takes it meanwhile.
+TEST_F(PrintWithoutPrinterTest, TwoCopiesPrintingOnAFileSystemWithoutLinksLeaveEveryPage)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string refused = tmp.file("refused");
+    twoCopiesPrint(40, {{"LD_PRELOAD", QUARNEL_FAT_DISK},
+                        {"QUARNEL_TEST_FAT_FOLDER", title},
+                        {"QUARNEL_TEST_FAT_REFUSED", refused},
+                        // The checked build's runtime then comes after the stand-in.
+                        {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                             "verify_asan_link_order=0"}});
+    // Each page was refused an unnamed file, a hard link and a rename that
+    // keeps a taken name.
+    EXPECT_GE(testsupport::readFile(refused).size(), 3u * 80u);
 }
 
 } // namespace
