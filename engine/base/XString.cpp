@@ -4,6 +4,7 @@
 #include "base/XArray.h"
 #include "platform/Cp1250.h"
 #include "platform/FileIO.h"
+#include "platform/Memory.h"
 
 #include <climits>
 #include <clocale>
@@ -19,7 +20,10 @@ namespace {
 // Capacity of a string built from text of n bytes.
 int textCapacity(int n) { return n < 32 ? 32 : n + 32; }
 
-char* allocBuffer(int bytes) { return static_cast<char*>(std::malloc(size_t(bytes > 0 ? bytes : 1))); }
+char* allocBuffer(int bytes)
+{
+    return static_cast<char*>(platform::allocateOrEnd(size_t(bytes > 0 ? bytes : 1), "a text"));
+}
 
 locale_t cLocale()
 {

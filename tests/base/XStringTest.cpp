@@ -1,9 +1,12 @@
 #include "base/XArray.h"
 #include "base/XString.h"
+#include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,6 +45,47 @@ TEST(CXStringTest, CapacityRules)
 
     // Joining gives joined length + 32.
     EXPECT_EQ((CXString("ab") + "cd").GetCapacity(), 36);
+}
+
+// A bound on the address space well below 1 GiB; none in the checked
+// build, whose shadow memory takes more than any bound leaves.
+void boundAddressSpace()
+{
+#ifndef __SANITIZE_ADDRESS__
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(512) << 20;
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+// Under a limit on the address space (or the checked build's bound on one
+// allocation) a text that cannot be had ends the program with one line
+// that names it, rather than a crash in the copy that would write into it.
+TEST(CXStringTest, ATextThatCannotBeHadEndsTheProgramWithOneLine)
+{
+    testsupport::KeptVariables kept;
+    kept.keep("ASAN_OPTIONS");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           ((options && *options ? std::string(options) + ":" : "") +
+            "allocator_may_return_null=1:max_allocation_size_mb=256")
+               .c_str(),
+           1);
+    // A child started anew, so that the checked build reads the options.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string line = "Quarnel: out of memory: a text of 1073741824 bytes could not be had\n";
+    // The checked build may warn of the failed allocation first.
+    const auto saidLast = ::testing::AnyOf(::testing::Eq(line), ::testing::EndsWith("\n" + line));
+    EXPECT_EXIT(
+        {
+            boundAddressSpace();
+            CXString huge(1 << 30);
+            huge = "unreachable";
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), saidLast);
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(CXStringTest, AssignmentForms)
