@@ -47,6 +47,40 @@ TEST(CXStringTest, CapacityRules)
     EXPECT_EQ((CXString("ab") + "cd").GetCapacity(), 36);
 }
 
+// A copy has its source's capacity, but never more than its length + 32:
+// a string holding a far larger buffer than its text (one reused for a
+// shorter text) does not hand that buffer to its copies.
+TEST(CXStringTest, CopyCapacity)
+{
+    CXString reused(std::string(8000, 'x').c_str());
+    reused = "1";
+    CXString doubled(std::string(29, 'c').c_str());
+    doubled += 'd';
+    doubled += 'e';
+    CXString cut(std::string(100, 'm').c_str());
+    cut.left(10);
+    const struct {
+        const char* what;
+        CXString source;
+        int capacity;
+    } cases[] = {
+        {"built from short text", CXString("ab"), 32},
+        {"built from long text", CXString(std::string(40, 'b').c_str()), 72},
+        {"joined", CXString("ab") + "cd", 36},
+        {"an empty buffer", CXString(5), 5},
+        {"a long buffer reused for one character", reused, 33},
+        {"doubled by appending characters", doubled, 63},
+        {"cut in place", cut, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CXString copy(c.source);
+        EXPECT_EQ(copy.GetCapacity(), c.capacity);
+        EXPECT_EQ(copy, c.source);
+    }
+    EXPECT_EQ(reused.GetCapacity(), 8032);
+}
+
 // A bound on the address space well below 1 GiB; none in the checked
 // build, whose shadow memory takes more than any bound leaves.
 void boundAddressSpace()
