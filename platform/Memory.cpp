@@ -1,7 +1,10 @@
 #include "platform/Memory.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -21,6 +24,31 @@ LargeBlock allocateLarge(size_t n)
     // Only advice: without huge pages the block is filled page by page.
     madvise(block, n, MADV_HUGEPAGE);
     return LargeBlock(static_cast<char*>(block));
+}
+
+void outOfMemory(const char* what)
+{
+    char line[256];
+    int n = std::snprintf(line, sizeof line, "Quarnel: out of memory: %s could not be had\n", what);
+    if (n < 0 || n >= int(sizeof line)) {
+        n = int(sizeof line) - 1;
+        line[n - 1] = '\n';
+    }
+    if (::write(2, line, size_t(n)) < 0) {
+        // Nowhere to say it.
+    }
+    ::_exit(1);
+}
+
+void* allocateOrEnd(size_t n, const char* what)
+{
+    void* block = std::malloc(n > 0 ? n : 1);
+    if (!block) {
+        char named[160];
+        std::snprintf(named, sizeof named, "%s of %zu bytes", what, n);
+        outOfMemory(named);
+    }
+    return block;
 }
 
 } // namespace platform

@@ -17,4 +17,14 @@ using LargeBlock = std::unique_ptr<char[], LargeBlockFree>;
 // n bytes, not cleared; null when there is no memory for them.
 LargeBlock allocateLarge(size_t n);
 
+// Ends the program where memory it cannot go on without is not to be had:
+// one line on standard error, "Quarnel: out of memory: <what> could not be
+// had", and the exit code 1, without allocating or running exit handlers
+// (the heap may be what failed).
+[[noreturn]] void outOfMemory(const char* what);
+
+// n bytes from malloc, not cleared; the program ends, naming "<what> of n
+// bytes", when they are not to be had.
+void* allocateOrEnd(size_t n, const char* what);
+
 } // namespace platform

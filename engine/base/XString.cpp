@@ -4,6 +4,7 @@
 #include "base/XArray.h"
 #include "platform/Cp1250.h"
 #include "platform/FileIO.h"
+#include "platform/Memory.h"
 
 #include <climits>
 #include <clocale>
@@ -19,7 +20,18 @@ namespace {
 // Capacity of a string built from text of n bytes.
 int textCapacity(int n) { return n < 32 ? 32 : n + 32; }
 
-char* allocBuffer(int bytes) { return static_cast<char*>(std::malloc(size_t(bytes > 0 ? bytes : 1))); }
+char* allocBuffer(int bytes)
+{
+    return static_cast<char*>(platform::allocateOrEnd(size_t(bytes > 0 ? bytes : 1), "a text"));
+}
+
+// Capacity of a copy: the source's, but no more than its length + 32. A
+// string that reused its buffer for a shorter text (a tokenizer's
+// look-ahead after a long token) would otherwise hand that buffer to every
+// copy, and reading a line would cost its longest field times its number of
+// fields. A string built from text, joined, or grown by appending text has
+// at most length + 32, so its copies keep the capacity they always had.
+int copyCapacity(int capacity, int length) { return capacity - 32 < length ? capacity : length + 32; }
 
 locale_t cLocale()
 {
@@ -64,7 +76,7 @@ CXString::CXString(int cap) : length(0), capacity(cap > 0 ? cap : 1), buffer(all
 }
 
 CXString::CXString(const CXString& other)
-    : length(other.length), capacity(other.capacity), buffer(allocBuffer(other.capacity))
+    : length(other.length), capacity(copyCapacity(other.capacity, other.length)), buffer(allocBuffer(capacity))
 {
     std::memcpy(buffer, other.buffer, size_t(length) + 1);
 }

@@ -42,6 +42,29 @@ TEST(CStringTokenizerTest, CopiesCarryThePosition)
     EXPECT_FALSE(t.isSeparator('a'));
 }
 
+// The look-ahead keeps the buffer of the longest token read so far; the
+// tokens after a long one, and the strings made of them, are no larger
+// than their own text, so that a line costs memory linear in its length.
+TEST(CStringTokenizerTest, TokensAfterALongOneAreSizedToTheirText)
+{
+    const CXString line((std::string(8000, 'x') + ",1,22,333").c_str());
+    CStringTokenizer t(line, ",");
+    EXPECT_EQ(t.nextToken().getLength(), 8000);
+    for (const char* expected : {"1", "22", "333"}) {
+        const CXString token = t.nextToken();
+        EXPECT_EQ(token, expected);
+        EXPECT_LE(token.GetCapacity(), token.getLength() + 32) << expected;
+    }
+    CXArray* list = line.toVector(",");
+    ASSERT_EQ(list->getSize(), 4);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_LE(list->stringAt(i)->GetCapacity(), list->stringAt(i)->getLength() + 32) << i;
+    CXString::releaseToVector(list);
+    const CXString words((std::string(8000, 'y') + " w").c_str());
+    EXPECT_EQ(words.getWord(1), "w");
+    EXPECT_LE(words.getWord(1).GetCapacity(), 33);
+}
+
 TEST(CStringArrayTest, UniqueIgnoresCaseRemovalDoesNot)
 {
     CStringArray unique(true);

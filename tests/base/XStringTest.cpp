@@ -1,9 +1,12 @@
 #include "base/XArray.h"
 #include "base/XString.h"
+#include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,6 +45,81 @@ TEST(CXStringTest, CapacityRules)
 
     // Joining gives joined length + 32.
     EXPECT_EQ((CXString("ab") + "cd").GetCapacity(), 36);
+}
+
+// A copy has its source's capacity, but never more than its length + 32:
+// a string holding a far larger buffer than its text (one reused for a
+// shorter text) does not hand that buffer to its copies.
+TEST(CXStringTest, CopyCapacity)
+{
+    CXString reused(std::string(8000, 'x').c_str());
+    reused = "1";
+    CXString doubled(std::string(29, 'c').c_str());
+    doubled += 'd';
+    doubled += 'e';
+    CXString cut(std::string(100, 'm').c_str());
+    cut.left(10);
+    const struct {
+        const char* what;
+        CXString source;
+        int capacity;
+    } cases[] = {
+        {"built from short text", CXString("ab"), 32},
+        {"built from long text", CXString(std::string(40, 'b').c_str()), 72},
+        {"joined", CXString("ab") + "cd", 36},
+        {"an empty buffer", CXString(5), 5},
+        {"a long buffer reused for one character", reused, 33},
+        {"doubled by appending characters", doubled, 63},
+        {"cut in place", cut, 42},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CXString copy(c.source);
+        EXPECT_EQ(copy.GetCapacity(), c.capacity);
+        EXPECT_EQ(copy, c.source);
+    }
+    EXPECT_EQ(reused.GetCapacity(), 8032);
+}
+
+// A bound on the address space well below 1 GiB; none in the checked
+// build, whose shadow memory takes more than any bound leaves.
+void boundAddressSpace()
+{
+#ifndef __SANITIZE_ADDRESS__
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(512) << 20;
+    setrlimit(RLIMIT_AS, &limit);
+#endif
+}
+
+// Under a limit on the address space (or the checked build's bound on one
+// allocation) a text that cannot be had ends the program with one line
+// that names it, rather than a crash in the copy that would write into it.
+TEST(CXStringTest, ATextThatCannotBeHadEndsTheProgramWithOneLine)
+{
+    testsupport::KeptVariables kept;
+    kept.keep("ASAN_OPTIONS");
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           ((options && *options ? std::string(options) + ":" : "") +
+            "allocator_may_return_null=1:max_allocation_size_mb=256")
+               .c_str(),
+           1);
+    // A child started anew, so that the checked build reads the options.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string line = "Quarnel: out of memory: a text of 1073741824 bytes could not be had\n";
+    // The checked build may warn of the failed allocation first.
+    const auto saidLast = ::testing::AnyOf(::testing::Eq(line), ::testing::EndsWith("\n" + line));
+    EXPECT_EXIT(
+        {
+            boundAddressSpace();
+            CXString huge(1 << 30);
+            huge = "unreachable";
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), saidLast);
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(CXStringTest, AssignmentForms)

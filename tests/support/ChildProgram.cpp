@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <string>
 #include <thread>
@@ -126,11 +127,11 @@ int ChildProgram::wait(int timeoutMs)
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int ChildProgram::waitStatus(int timeoutMs)
+int ChildProgram::waitStatus(int timeoutMs, rusage* usage)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
-    while (pid > 0 && waitpid(pid, &status, WNOHANG) != pid) {
+    while (pid > 0 && wait4(pid, &status, WNOHANG, usage) != pid) {
         if (std::chrono::steady_clock::now() > end) {
             kill();
             return -1;

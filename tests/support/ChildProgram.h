@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 #include <sys/types.h>
+
+struct rusage;
 #include <utility>
 #include <vector>
 
@@ -92,8 +94,9 @@ public:
     // time (it is then killed) or ended by a signal.
     int wait(int timeoutMs = PATIENCE_MS);
     // The wait status (sys/wait.h) once the program ends; -1 when it has
-    // not ended in time (it is then killed).
-    int waitStatus(int timeoutMs = PATIENCE_MS);
+    // not ended in time (it is then killed). With usage, what the program
+    // used (wait4), its peak memory and processor time among them.
+    int waitStatus(int timeoutMs = PATIENCE_MS, rusage* usage = nullptr);
     void kill();
 
 private:
