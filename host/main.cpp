@@ -3,6 +3,7 @@
 // (Start.c), which holds the signals that end a program until runHost's
 // handlers take them.
 #include "host/Host.h"
+#include "platform/Memory.h"
 #include "platform/Signals.h"
 
 #include <cstdio>
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
 {
     // A write past a file-size limit fails as on a full disk.
     platform::failWritesPastFileSizeLimit();
+    // Memory that cannot be had is said in one line.
+    platform::endWhenNewFails();
     // Known by the name people start it by.
     ::prctl(PR_SET_NAME, "Quarnel");
     // Each argument whole: a folder's name may hold blanks.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,6 +39,11 @@ void outOfMemory(const char* what)
         // Nowhere to say it.
     }
     ::_exit(1);
+}
+
+void endWhenNewFails()
+{
+    std::set_new_handler([] { outOfMemory("memory for an object"); });
 }
 
 void* allocateOrEnd(size_t n, const char* what)

@@ -27,4 +27,9 @@ LargeBlock allocateLarge(size_t n);
 // bytes", when they are not to be had.
 void* allocateOrEnd(size_t n, const char* what);
 
+// From now on an object that `new` cannot make ends the program as
+// outOfMemory does, naming "memory for an object", rather than through the
+// C++ runtime's abort.
+void endWhenNewFails();
+
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "base/XArray.h"
 #include "base/XString.h"
+#include "platform/Memory.h"
 #include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
@@ -120,6 +121,29 @@ TEST(CXStringTest, ATextThatCannotBeHadEndsTheProgramWithOneLine)
         },
         ::testing::ExitedWithCode(1), saidLast);
     GTEST_FLAG_SET(death_test_style, style);
+}
+
+// The same for an object that `new` cannot make, once the program has
+// asked for it as the host does (the checked build's own `new` ends the
+// program its way, so it is tried in the plain build only).
+TEST(CXStringTest, AnObjectThatCannotBeHadEndsTheProgramWithOneLine)
+{
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the checked build's new does not call a new handler";
+#else
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            boundAddressSpace();
+            platform::endWhenNewFails();
+            char* huge = new char[size_t(1) << 30];
+            huge[0] = 1;
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(1), ::testing::Eq("Quarnel: out of memory: memory for an object could not be had\n"));
+    GTEST_FLAG_SET(death_test_style, style);
+#endif
 }
 
 TEST(CXStringTest, AssignmentForms)
