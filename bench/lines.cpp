@@ -7,6 +7,7 @@
 #include "base/Config.h"
 #include "collections/Array.h"
 #include "platform/Drives.h"
+#include "script/String.h"
 #include "script/VariableFactory.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,11 +60,12 @@ CConfig*& settings()
     return config;
 }
 
-// Seconds of one LOADINI of the array `name`, in a child forked for it: each
-// read starts from the same heap, not from the one the other order left
-// (a heap just rid of many large blocks serves small ones faster), and
-// pays for the memory it touches first, as a program reading a line does.
-double loadINI(benchsupport::Scene& scene, const char* name)
+// What `measure` gives (seconds; negative for a round that went wrong),
+// measured in a child forked for it: each measure starts from the same heap,
+// not from the one the measure before left (a heap just rid of many large
+// blocks serves small ones faster), and pays for the memory it touches
+// first, as the program does.
+double inChild(const std::function<double()>& measure)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -71,12 +74,7 @@ double loadINI(benchsupport::Scene& scene, const char* name)
     if (child < 0)
         std::abort();
     if (child == 0) {
-        CMC_Array array(&scene, CXString(name));
-        auto start = Clock::now();
-        array.loadINI();
-        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        if (array.getSize() != Fields + 1)
-            seconds = -1;
+        const double seconds = measure();
         _exit(write(out[1], &seconds, sizeof seconds) == sizeof seconds ? 0 : 1);
     }
     close(out[1]);
@@ -87,6 +85,18 @@ double loadINI(benchsupport::Scene& scene, const char* name)
         std::abort();
     close(out[0]);
     return seconds;
+}
+
+// Seconds of one LOADINI of the array `name`.
+double loadINI(benchsupport::Scene& scene, const char* name)
+{
+    return inChild([&] {
+        CMC_Array array(&scene, CXString(name));
+        auto start = Clock::now();
+        array.loadINI();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return array.getSize() == Fields + 1 ? seconds : -1;
+    });
 }
 
 void BM_LoadINILongFieldFirstAndLast(benchmark::State& state)
@@ -112,6 +122,44 @@ void BM_LoadINILongFieldFirstAndLast(benchmark::State& state)
     CMC_VariableFactory::done();
 }
 BENCHMARK(BM_LoadINILongFieldFirstAndLast)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Seconds to make the line SAVEINI writes for an array of `fields` texts
+// of 40 characters.
+double lineOf(benchsupport::Scene& scene, int fields)
+{
+    return inChild([&] {
+        CMC_Array array(&scene, CXString("MANY"));
+        CMC_String field(CXString("temp"), CXString(std::string(40, 'f').c_str()));
+        for (int i = 0; i < fields; ++i)
+            array.add(&field);
+        auto start = Clock::now();
+        const CXString line = array.toString();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return line.getLength() == fields * 41 - 1 ? seconds : -1;
+    });
+}
+
+// The line SAVEINI writes for 160,000 fields against the same for 40,000:
+// "x_linear" is the first's time per field over the second's, near 1 while
+// writing a line costs its length, not its square.
+void BM_LineOfFourTimesTheFields(benchmark::State& state)
+{
+    const int Few = 40000;
+    CMC_VariableFactory::initialize();
+    {
+        benchsupport::Scene scene;
+        double bestMany = 1e300, bestFew = 1e300;
+        for (auto _ : state) {
+            bestMany = std::min(bestMany, lineOf(scene, 4 * Few));
+            bestFew = std::min(bestFew, lineOf(scene, Few));
+        }
+        state.counters["many_ms"] = bestMany * 1e3;
+        state.counters["few_ms"] = bestFew * 1e3;
+        state.counters["x_linear"] = bestMany / (4 * bestFew);
+    }
+    CMC_VariableFactory::done();
+}
+BENCHMARK(BM_LineOfFourTimesTheFields)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "base/File.h"
 #include "base/ReplacingFile.h"
 #include "base/StringTokenizer.h"
+#include "base/TextJoin.h"
 #include "script/Element.h"
 #include "script/ObjectsContainer.h"
 #include "script/Runner.h"
@@ -414,13 +415,11 @@ CXObject* CMC_Array::clone()
 
 CXString CMC_Array::toString()
 {
-    CXString text;
-    for (int i = 0; i < elements->getSize(); ++i) {
-        if (i)
-            text += ',';
-        text += variableAt(elements, i)->toString();
-    }
-    return text;
+    std::vector<CXString> values;
+    values.reserve(size_t(elements->getSize()));
+    for (int i = 0; i < elements->getSize(); ++i)
+        values.push_back(variableAt(elements, i)->toString());
+    return joinTexts(values, ',');
 }
 
 CXString** CMC_Array::getBehavioursList()

@@ -4,6 +4,7 @@
 #include "base/File.h"
 #include "base/LoadBounds.h"
 #include "base/ReplacingFile.h"
+#include "base/TextJoin.h"
 #include "collections/Structure.h"
 #include "script/Element.h"
 #include "script/ObjectsContainer.h"
@@ -13,6 +14,7 @@
 #include "script/Values.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -257,11 +259,13 @@ void CMC_Database::save(const CXString& fileName)
     int mode = CFile::MODE_WRITE | CFile::MODE_UPDATE | CFile::MODE_TEXT;
     if (file.Open(scene ? scene->getWindow() : nullptr, fileName, mode) != 0)
         return file.tellNotMade("database file", fileName);
-    CXString text;
-    for (int i = 0; i < rows->getSize(); ++i) {
-        text += rowAt(rows, i)->toString();
+    std::vector<CXString> lines;
+    lines.reserve(size_t(rows->getSize()));
+    for (int i = 0; i < rows->getSize(); ++i)
+        lines.push_back(rowAt(rows, i)->toString());
+    CXString text = joinTexts(lines, '\n');
+    if (!lines.empty())
         text += '\n';
-    }
     file.Write(text.c_str(), text.getLength());
     file.commitOrTell("database file", fileName);
 }

@@ -3,6 +3,7 @@
 #include "base/Archive.h"
 #include "base/LoadBounds.h"
 #include "base/StringTokenizer.h"
+#include "base/TextJoin.h"
 #include "script/BehaviourEntry.h"
 #include "script/Element.h"
 #include "script/ObjectsContainer.h"
@@ -11,6 +12,8 @@
 #include "script/TypeRegistry.h"
 #include "script/Values.h"
 #include "script/VariableFactory.h"
+
+#include <vector>
 
 namespace {
 
@@ -170,13 +173,11 @@ CXObject* CMC_Structure::clone()
 
 CXString CMC_Structure::toString()
 {
-    CXString text;
-    for (int i = 0; i < fields->getSize(); ++i) {
-        if (i > 0)
-            text += '|';
-        text += fieldAt(fields, i)->toString();
-    }
-    return text;
+    std::vector<CXString> values;
+    values.reserve(size_t(fields->getSize()));
+    for (int i = 0; i < fields->getSize(); ++i)
+        values.push_back(fieldAt(fields, i)->toString());
+    return joinTexts(values, '|');
 }
 
 void CMC_Structure::set(CMC_Variable* other)

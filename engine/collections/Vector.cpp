@@ -2,12 +2,14 @@
 
 #include "base/Archive.h"
 #include "base/LoadBounds.h"
+#include "base/TextJoin.h"
 #include "script/Element.h"
 #include "script/RunnerFactory.h"
 #include "script/TypeRegistry.h"
 #include "script/Values.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -66,13 +68,11 @@ CMC_Vector::CMC_Vector(CMC_Vector* source) : CMC_Object(CXString("clone"), MC_VE
 
 CXString CMC_Vector::toString()
 {
-    CXString text;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (i > 0)
-            text += ",";
-        text += CXString::toString(values[i]);
-    }
-    return text;
+    std::vector<CXString> texts;
+    texts.reserve(values.size());
+    for (const double value : values)
+        texts.push_back(CXString::toString(value));
+    return joinTexts(texts, ',');
 }
 
 CXString** CMC_Vector::getBehavioursList()

@@ -1,5 +1,6 @@
 #include "objects/Group.h"
 
+#include "base/TextJoin.h"
 #include "base/XArray.h"
 #include "collections/Array.h"
 #include "script/BehaviourBase.h"
@@ -11,6 +12,8 @@
 #include "script/String.h"
 #include "script/TypeRegistry.h"
 #include "script/Values.h"
+
+#include <vector>
 
 namespace {
 
@@ -71,15 +74,9 @@ CXObject* CMC_Groupped::clone()
 
 CXString CMC_Groupped::toString()
 {
-    CXString text;
-    bool first = true;
-    members.forEach([&text, &first](CMC_Object* member) {
-        if (!first)
-            text += ",";
-        first = false;
-        text += member->toString();
-    });
-    return text;
+    std::vector<CXString> texts;
+    members.forEach([&texts](CMC_Object* member) { texts.push_back(member->toString()); });
+    return joinTexts(texts, ',');
 }
 
 int CMC_Groupped::getSize() { return members.getSize(); }
