@@ -31,16 +31,17 @@ enum class Step { CREATE, FSYNC, RENAME, READ, FOLDER_AT_THE_NAME, NO_FOLDER };
 struct Failure {
     const char* what;
     Step step;
-    int error; // the system's error of the step
+    const char* call; // the call the preloaded disk fails (FailingDisk.c); null where it fails none
+    int error;        // the system's error of the step
 };
 
 const Failure FAILURES[] = {
-    {"no temporary can be made", Step::CREATE, EROFS},
-    {"the sync fails", Step::FSYNC, ENOSPC},
-    {"the rename into place fails", Step::RENAME, EDQUOT},
-    {"a read of the source fails midway", Step::READ, EIO},
-    {"a folder stands at the name", Step::FOLDER_AT_THE_NAME, EISDIR},
-    {"the folder is not there", Step::NO_FOLDER, 0},
+    {"no temporary can be made", Step::CREATE, "create", EROFS},
+    {"the sync fails", Step::FSYNC, "fsync", ENOSPC},
+    {"the rename into place fails", Step::RENAME, "rename", EDQUOT},
+    {"a read of the source fails midway", Step::READ, "read", EIO},
+    {"a folder stands at the name", Step::FOLDER_AT_THE_NAME, nullptr, EISDIR},
+    {"the folder is not there", Step::NO_FOLDER, nullptr, 0},
 };
 
 bool copies(const Writer& w) { return w.code.find("COPYFILE") != std::string::npos; }
@@ -59,11 +60,6 @@ bool failsAt(const Writer& w, const std::string& kept)
     return false;
 }
 
-const char* callOf(Step step)
-{
-    return step == Step::CREATE ? "create" : step == Step::FSYNC ? "fsync" : step == Step::RENAME ? "rename" : "read";
-}
-
 // The preloaded disk's variables for a failure of the writer's files in
 // the title's folder.
 std::vector<std::pair<std::string, std::string>> failingDisk(const Failure& f, const Writer& w,
@@ -76,14 +72,13 @@ std::vector<std::pair<std::string, std::string>> failingDisk(const Failure& f, c
         {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0"});
     if (!unnamed)
         environment.push_back({"QUARNEL_TEST_NO_UNNAMED", "1"});
-    if (f.step == Step::CREATE || f.step == Step::FSYNC || f.step == Step::RENAME || f.step == Step::READ) {
-        std::string at;
-        if (f.step == Step::READ)
-            at = folder + "/Rara/S/big.src";
+    if (f.call) {
+        // The source read, or the folders of the files told.
+        std::string at = f.step == Step::READ ? folder + "/Rara/S/big.src" : "";
         for (const std::string& place : w.folders)
             if (f.step != Step::READ)
                 at += (at.empty() ? "" : ":") + folder + "/" + place;
-        environment.push_back({"QUARNEL_TEST_FAIL_CALL", callOf(f.step)});
+        environment.push_back({"QUARNEL_TEST_FAIL_CALL", f.call});
         environment.push_back({"QUARNEL_TEST_FAIL_ERROR", std::to_string(f.error)});
         environment.push_back({"QUARNEL_TEST_FAIL_AT", at});
     }
