@@ -530,8 +530,7 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
                     ADD_FAILURE() << "setpriv is needed to run the program as an ordinary user";
                     continue;
                 }
-                arguments.insert(arguments.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
-                program = "/usr/bin/setpriv";
+                testsupport::runAsUser(65534, &program, &arguments);
             }
             chmod(tmp.path().c_str(), 0755);
             for (const auto& m : c.modes)

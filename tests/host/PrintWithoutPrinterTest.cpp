@@ -110,11 +110,8 @@ protected:
     {
         std::vector<std::string> arguments{"-nogfx", "-frames", "300"};
         std::string program = QUARNEL_HOST_PROGRAM;
-        if (as) {
-            const std::string id = std::to_string(as);
-            arguments.insert(arguments.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program});
-            program = "/usr/bin/setpriv";
-        }
+        if (as)
+            testsupport::runAsUser(as, &program, &arguments);
         std::unique_ptr<testsupport::ChildProgram> host;
         {
             testsupport::ChildEnvironment values(environment);
@@ -405,9 +402,10 @@ TEST_F(PrintWithoutPrinterTest, TwoCopiesPrintingOnAFileSystemWithoutLinksLeaveE
 {
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string refused = tmp.file("refused");
-    twoCopiesPrint(40, {{"LD_PRELOAD", QUARNEL_FAT_DISK},
-                        {"QUARNEL_TEST_FAT_FOLDER", title},
-                        {"QUARNEL_TEST_FAT_REFUSED", refused},
+    twoCopiesPrint(40, {{"LD_PRELOAD", QUARNEL_FAILING_DISK},
+                        {"QUARNEL_TEST_NO_UNNAMED", "1"},
+                        {"QUARNEL_TEST_NO_LINKS", "1"},
+                        {"QUARNEL_TEST_LACKS_TOLD", refused},
                         // The checked build's runtime then comes after the stand-in.
                         {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
                                              "verify_asan_link_order=0"}});

@@ -153,4 +153,11 @@ void ChildProgram::kill()
     pid = -1;
 }
 
+void runAsUser(uid_t user, std::string* program, std::vector<std::string>* arguments)
+{
+    const std::string id = std::to_string(user);
+    arguments->insert(arguments->begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", *program});
+    *program = "/usr/bin/setpriv";
+}
+
 } // namespace testsupport

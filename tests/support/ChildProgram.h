@@ -77,6 +77,11 @@ void defaultSignalsInChild();
 // status (sys/wait.h), -1 when no shell could be started.
 int shell(const std::string& command, std::string* output = nullptr);
 
+// Makes `program` with its arguments run as another user (user and group
+// `user`, no other groups) through setpriv: for a test run as root, which
+// may read and write any file, of what a player may not.
+void runAsUser(uid_t user, std::string* program, std::vector<std::string>* arguments);
+
 // A program run as a process of its own in a folder, with its standard
 // output and error appended to a file, started with default signals (and
 // in the PrivateNetwork that lives, if any); killed when it goes.
