@@ -3,6 +3,7 @@
 #include "net/NetworkClient.h"
 #include "net/NetworkServer.h"
 #include "platform/Socket.h"
+#include "support/ChildProgram.h"
 
 #include <atomic>
 #include <chrono>
@@ -483,18 +484,11 @@ TEST(CNetworkPeerTest, ABusyConnectionNeitherStallsATickNorHoldsBackAnother)
     platform::closeSocket(leaving);
 }
 
-// The time this thread has run and waited to run, from the scheduler's
-// counts (/proc/thread-self/schedstat); none where it keeps none.
+// The time this thread has run and waited to run.
 std::chrono::nanoseconds scheduledTime()
 {
-    unsigned long long ran = 0, waited = 0;
-    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-    if (f) {
-        if (std::fscanf(f, "%llu %llu", &ran, &waited) != 2)
-            ran = waited = 0;
-        std::fclose(f);
-    }
-    return std::chrono::nanoseconds(ran + waited);
+    const testsupport::ScheduledTime t = testsupport::scheduledTime();
+    return t.ran + t.waited;
 }
 
 // 300 connections at once, some silent and some with a hello, against a
