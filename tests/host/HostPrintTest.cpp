@@ -295,7 +295,7 @@ TEST_F(HostPrintTest, EachPrintCauseIsToldOnceInOneLine)
         })) << errors();
         x.clickClose(x.findWindow("Quarnel print test"));
         EXPECT_EQ(waitForExit(), c.code) << errors();
-        EXPECT_EQ(errors(), filled(c.told, folder));
+        EXPECT_EQ(errors(), filled(c.told, folder)) << server->log();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <string>
 #include <thread>
@@ -203,7 +204,9 @@ void KeptFromRunning::count(const std::string& key, const std::string& taskFolde
 
 void KeptFromRunning::sample()
 {
-    count("self", "/proc/thread-self");
+    // By its number, so that it counts once where it is one of the
+    // processes' threads as well.
+    count(std::to_string(long(::syscall(SYS_gettid))), "/proc/thread-self");
     for (pid_t pid : processes) {
         const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
         DIR* folder = opendir(tasks.c_str());
