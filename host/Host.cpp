@@ -354,14 +354,14 @@ namespace {
 // the settings changes that wait are written first, as the title's end
 // would have. Only calls that cannot wait on a lock the stuck thread may
 // hold, but for the settings', which is waited for half a second at most.
-void endOverdue(int signal)
+void endOverdue(int signal, int boundMs)
 {
     platform::writeWaitingProfiles(std::chrono::milliseconds(500));
     const char* name = ::sigabbrev_np(signal);
     char line[128];
     const int n = std::snprintf(line, sizeof line,
                                 "Quarnel: the title had not ended %d s after SIG%s; the program ends without it\n",
-                                int(platform::EndSignals::GRACE_MS / 1000), name ? name : "?");
+                                boundMs / 1000, name ? name : "?");
     if (n > 0 && ::write(2, line, std::min(size_t(n), sizeof line - 1)) < 0) {
         // Nowhere to say it.
     }

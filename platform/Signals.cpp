@@ -1,4 +1,5 @@
 #include "platform/Signals.h"
+#include "platform/Patience.h"
 
 #include <atomic>
 #include <cerrno>
@@ -170,8 +171,8 @@ bool openRequests()
 
 } // namespace
 
-EndSignals::EndSignals(std::function<void()> wake, std::function<void(int)> overdue)
-    : onRequest(std::move(wake)), onOverdue(std::move(overdue))
+EndSignals::EndSignals(std::function<void()> wake, std::function<void(int, int)> overdue)
+    : onRequest(std::move(wake)), onOverdue(std::move(overdue)), graceMs(patienceMs(GRACE_MS))
 {
     bool idle = false;
     if (!inUse.compare_exchange_strong(idle, true))
@@ -232,7 +233,7 @@ void EndSignals::ended() { hasEnded = true; }
 
 void EndSignals::ignoreWhenGone() { ignoreAfterwards = true; }
 
-// Waits for the first request, tells it, then gives the end GRACE_MS of
+// Waits for the first request, tells it, then gives the end its bound of
 // the title's own time to come; ends early when the object goes or the
 // end has come.
 void EndSignals::watch()
@@ -256,7 +257,7 @@ void EndSignals::watch()
             return;
         const Clock::time_point now = Clock::now();
         const Clock::duration counted = now - asked - (teardownTime(now) - uncountedBefore);
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(GRACE_MS) - counted);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(graceMs) - counted);
         if (left.count() <= 0)
             break;
         const int ready = ::poll(fds, 1, int(left.count()));
@@ -266,7 +267,7 @@ void EndSignals::watch()
             return;
     }
     if (onOverdue && !hasEnded)
-        onOverdue(firstSignal.load());
+        onOverdue(firstSignal.load(), graceMs);
 }
 
 TeardownWait::TeardownWait()

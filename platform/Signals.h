@@ -21,9 +21,12 @@ namespace platform {
 // any other signal, or the same one later, ends the program at once, by
 // that signal. When the end has not come GRACE_MS after the first signal
 // (a script that never gives its frame back), `overdue` is called on the
-// object's thread with the signal: it is to say so and end the program.
+// object's thread with the signal and the bound that ran out: it is to say
+// so and end the program. The bound is the tests' patience where that is
+// longer (platform/Patience.h, read when the object is made), so that a
+// title a test ends on a loaded machine is not given up meanwhile.
 //
-// GRACE_MS counts the title's own time: once ended() says the end has
+// The bound counts the title's own time: once ended() says the end has
 // come it is over, and a wait of the teardown with a bound of its own
 // (TeardownWait) on the thread that made the object, the one that runs
 // the title's end, does not count against it.
@@ -41,7 +44,7 @@ class EndSignals {
 public:
     enum { REPEAT_MS = 1000, GRACE_MS = 5000 };
 
-    EndSignals(std::function<void()> wake, std::function<void(int signal)> overdue);
+    EndSignals(std::function<void()> wake, std::function<void(int signal, int boundMs)> overdue);
     ~EndSignals();
     EndSignals(const EndSignals&) = delete;
     EndSignals& operator=(const EndSignals&) = delete;
@@ -66,14 +69,15 @@ private:
     int stopRead = -1, stopWrite = -1; // closing stopWrite ends the watcher
     std::atomic<bool> hasEnded{false};
     std::function<void()> onRequest;
-    std::function<void(int)> onOverdue;
+    std::function<void(int, int)> onOverdue;
+    const int graceMs;
     std::thread watcher;
 };
 
 // A wait of the program's teardown that has a bound of its own (a child
 // program given its time to end before it is killed): the time spent while
 // one lives on the thread that made the EndSignals does not count against
-// EndSignals::GRACE_MS. One on another thread (a plug-in's own thread
+// its bound (GRACE_MS). One on another thread (a plug-in's own thread
 // tearing down what it started) counts as the title's time: the title's
 // end is not under way while it waits.
 class TeardownWait {

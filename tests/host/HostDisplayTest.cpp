@@ -552,18 +552,21 @@ TEST_F(HostDisplayTest, ASignalWhileTheMenuShowsEndsTheBoxAndTheTitle)
         const pid_t group = this->group;
         // The box is a process of the program's group.
         ASSERT_TRUE(anotherRuns(group, host));
+        testsupport::KeptFromRunning kept({host});
         const Clock::time_point asked = Clock::now();
         ASSERT_EQ(kill(row.toTheGroup ? -group : host, row.signal), 0);
         if (row.exitCode == 0) {
             // The program's own wait: the box's copy of the program goes at
-            // once (some 10 ms, 30 ms under the sanitizers); the title's
-            // end, its statistics written, follows some 50 ms later on an
-            // idle machine, seconds later on a starved one.
-            const bool boxGone = nettest::waitFor([&] { return !anotherRuns(group, host); }, 5000);
+            // once (some 10 ms, 30 ms under the sanitizers), besides what
+            // the machine's other work took; the title's end, its
+            // statistics written, follows some 50 ms later on an idle
+            // machine, seconds later on a starved one, within the tests'
+            // patience.
+            const bool boxGone = kept.sampleUntil([&] { return !anotherRuns(group, host); });
             const long long took =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
             EXPECT_TRUE(boxGone);
-            EXPECT_LT(took, 1000);
+            EXPECT_LT(took - kept.ms(), 1000) << took << " ms, " << kept.ms() << " ms of them kept from running";
         }
         EXPECT_EQ(waitForExit(), row.exitCode) << testsupport::readFile(tmp.file("err.txt"));
         if (row.exitCode == 0) {

@@ -588,7 +588,7 @@ TEST_F(HostMessagesTest, TheDemoPlaysFromAFolderWithABlankInItsName)
     std::filesystem::remove(folder + "/Demo.ini");
     Environment environment({});
     testsupport::ChildProgram host(QUARNEL_HOST_PROGRAM, {"-nogfx", "-path", folder}, folder, tmp.file("output.txt"));
-    EXPECT_EQ(host.wait(120000), 0);
+    EXPECT_EQ(host.wait(testsupport::PATIENCE_MS), 0);
     EXPECT_EQ(testsupport::readFile(tmp.file("output.txt")), "");
     EXPECT_NE(testsupport::readFile(folder + "/Demo.ini"), "");
 }

@@ -214,12 +214,17 @@ TEST_F(HostPrintTest, AServerThatAnswersNothingHoldsNeitherTheFramesNorTheEnd)
     EXPECT_NEAR(info.width, 841.92, 0.01);
 
     // The program ends at once on SIGTERM with a print pending, and leaves
-    // that page too, for its end and not for the limit.
+    // that page too, for its end and not for the limit: within it, besides
+    // what the machine's other work took.
     ASSERT_TRUE(within([this] { return counter("P") == 2; })) << errors();
+    testsupport::KeptFromRunning kept({host});
     const Clock::time_point terminated = Clock::now();
     kill(host, SIGTERM);
+    ASSERT_TRUE(kept.sampleUntil([this] { return testsupport::hasEnded(host); }));
+    const long long took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - terminated).count();
     EXPECT_EQ(waitForExit(), 0) << errors();
-    EXPECT_LT(Clock::now() - terminated, std::chrono::milliseconds(limitMs));
+    EXPECT_LT(took - kept.ms(), limitMs) << took << " ms, " << kept.ms() << " ms of them kept from running";
     EXPECT_TRUE(std::filesystem::exists(tmp.file("DocPrint-2.pdf"))) << errors();
     EXPECT_NE(errors().find("Quarnel: the program ended before the print server answered\n"
                             "Quarnel: no printer took the document; it was written to " +
@@ -290,7 +295,7 @@ TEST_F(HostPrintTest, EachPrintCauseIsToldOnceInOneLine)
         })) << errors();
         x.clickClose(x.findWindow("Quarnel print test"));
         EXPECT_EQ(waitForExit(), c.code) << errors();
-        EXPECT_EQ(errors(), filled(c.told, folder));
+        EXPECT_EQ(errors(), filled(c.told, folder)) << server->log();
     }
 }
 

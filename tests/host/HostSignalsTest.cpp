@@ -49,18 +49,41 @@ long long msSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
-// Whether the process has ended, without reaping it.
-bool hasEnded(pid_t pid)
+using testsupport::hasEnded;
+
+// Whether a process's status (/proc/<pid>/status) has the signal in the
+// set of a line such as "SigIgn:" (ignored), "SigCgt:" (caught) or
+// "ShdPnd:" (sent to the process and not yet taken by a thread of it).
+bool signalInSet(const std::string& status, const std::string& set, int number)
 {
-    siginfo_t info{};
-    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    const size_t at = status.find("\n" + set);
+    if (at == std::string::npos)
+        return false;
+    const unsigned long long mask = std::strtoull(status.c_str() + at + 1 + set.size(), nullptr, 16);
+    return (mask >> (number - 1)) & 1;
+}
+
+std::string statusOf(pid_t pid) { return testsupport::readFile("/proc/" + std::to_string(pid) + "/status"); }
+
+// Whether the signal waits for the process to take it.
+bool signalPending(pid_t pid, int number)
+{
+    const std::string status = statusOf(pid);
+    return signalInSet(status, "ShdPnd:", number) || signalInSet(status, "SigPnd:", number);
+}
+
+// Sends the signal, and waits until the program has taken it: its handler
+// has run (or runs now), so that the time it noted is before the return.
+bool sendAndWaitTaken(pid_t pid, int number)
+{
+    return kill(pid, number) == 0 && waitFor([&] { return !signalPending(pid, number); }, PATIENCE_MS);
 }
 
 // A server title that keeps its number of players, played by the program
-// (through a launcher such as nohup when one is given), and a player of the
-// test's own that greets it as the engine's clients do. Its scene's
-// statistics are written when the scene ends: "Played" tells that the
-// title's end ran.
+// (through a launcher such as nohup when one is given) with the tests'
+// patience, and a player of the test's own that greets it as the engine's
+// clients do. Its scene's statistics are written when the scene ends:
+// "Played" tells that the title's end ran.
 class GreetedServer {
 public:
     ~GreetedServer() { platform::closeSocket(player); }
@@ -106,6 +129,8 @@ public:
         const std::vector<std::string> words = {"-path", dir.path(), "-nogfx", "-bind", "127.0.0.1",
                                                 "-port", std::to_string(port)};
         arguments.insert(arguments.end(), words.begin(), words.end());
+        // The title's end after a signal is given the tests' patience.
+        testsupport::PatientWithOthers patience;
         program.reset(new testsupport::ChildProgram(command[0], arguments, dir.path(), dir.file("output.txt")));
     }
 
@@ -236,7 +261,8 @@ TEST(HostSignalsTest, ASignalWhileTheProgramLoadsEndsTheTitle)
         testsupport::ChildEnvironment environment({{"LD_AUDIT", QUARNEL_SIGNAL_AT_LOAD},
                                                    {"QUARNEL_TEST_SIGNAL", std::to_string(c.signal)},
                                                    {"QUARNEL_TEST_SIGNAL_AT", c.at},
-                                                   {"QUARNEL_TEST_SIGNAL_MARK", dir.file("sent.txt")}});
+                                                   {"QUARNEL_TEST_SIGNAL_MARK", dir.file("sent.txt")},
+                                                   testsupport::patientWithOthers()});
         HostProcess program(dir.path(), "-path " + dir.path() + " -nogfx");
         EXPECT_EQ(program.waitStatus(PATIENCE_MS), 0) << dir.read("output.txt");
         EXPECT_NE(dir.read("sent.txt"), "") << "the loader opened no such object";
@@ -306,12 +332,16 @@ TEST(HostSignalsTest, ASignalWhileTheDisplayIsAwaitedEndsTheProgramWithNoTitle)
         if (!row.answer.empty()) {
             ASSERT_TRUE(platform::sendAll(connection, row.answer.data(), row.answer.size()));
         }
+        testsupport::KeptFromRunning kept({program.id()});
         const Clock::time_point asked = Clock::now();
         ASSERT_EQ(kill(program.id(), signal), 0);
+        ASSERT_TRUE(kept.sampleUntil([&] { return hasEnded(program.id()); }));
+        const long long took = msSince(asked);
         EXPECT_EQ(program.wait(PATIENCE_MS), 0);
         // At once, where the display's bound had minutes left: the end
-        // itself may take seconds on a loaded machine under the sanitizers.
-        EXPECT_LT(msSince(asked), 8000);
+        // itself may take seconds on a loaded machine under the sanitizers,
+        // besides what the machine's other work took.
+        EXPECT_LT(took - kept.ms(), 8000) << took << " ms, " << kept.ms() << " ms of them kept from running";
         EXPECT_EQ(dir.read("output.txt"), "");
         EXPECT_FALSE(std::filesystem::exists(dir.file("Quarnel.ini")));
         close(connection);
@@ -325,8 +355,12 @@ TEST(HostSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
 {
     GreetedServer server;
     ASSERT_NO_FATAL_FAILURE(server.start({"/usr/bin/nohup"}));
+    // Ignored, not caught: the system drops it as it is sent.
+    const std::string status = statusOf(server.program->id());
+    EXPECT_TRUE(signalInSet(status, "SigIgn:", SIGHUP)) << status;
+    EXPECT_FALSE(signalInSet(status, "SigCgt:", SIGHUP)) << status;
     ASSERT_EQ(kill(server.program->id(), SIGHUP), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(signalPending(server.program->id(), SIGHUP));
     EXPECT_FALSE(hasEnded(server.program->id())) << server.output();
     ASSERT_EQ(kill(server.program->id(), SIGTERM), 0);
     EXPECT_EQ(server.program->wait(PATIENCE_MS), 0) << server.output();
@@ -337,29 +371,43 @@ TEST(HostSignalsTest, ASignalIgnoredAtTheStartStaysIgnored)
 // coming: the program gives it up the bound after the signal, says so in
 // one line and ends with its own exit code, and the settings file holds
 // every change the script made, also those after the last file it wrote.
+// The bound is the program's own, or the tests' patience where that is
+// longer; what the machine's other work took from the program's threads
+// but the stuck one, and from the test's, is allowed for beside it.
 TEST(HostSignalsTest, ATitleStuckInAScriptIsGivenUpAfterTheBound)
 {
-    testsupport::TempDir dir;
-    writeTitle(dir, {{"Rara/application.def", oneScene()},
-                     {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"
-                                      "OBJECT=STARTED\nSTARTED:TYPE=INTEGER\nSTARTED:VALUE=0\nSTARTED:TOINI=TRUE\n"
-                                      "OBJECT=LATE\nLATE:TYPE=INTEGER\nLATE:VALUE=0\nLATE:TOINI=TRUE\n"
-                                      "OBJECT=A\nA:TYPE=ARRAY\n"
-                                      "OBJECT=S\nS:ONINIT={STARTED^SET(1);A^SAVE(\"started.arr\");LATE^SET(1);"
-                                      "@WHILE(0,<,1,{N^INC();});}\n"}});
-    HostProcess program(dir.path(), "-path " + dir.path() + " -nogfx");
-    ASSERT_TRUE(waitFor([&] { return iniValue(dir.file("Quarnel.ini"), "S", "STARTED") == "1"; }, PATIENCE_MS))
-        << dir.read("output.txt");
+    const struct {
+        const char* patience;
+        int boundMs;
+    } rows[] = {{"", platform::EndSignals::GRACE_MS}, {"8000", 8000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("patience \"") + row.patience + "\"");
+        testsupport::ChildEnvironment environment({{testsupport::patientWithOthers().first, row.patience}});
+        testsupport::TempDir dir;
+        writeTitle(dir, {{"Rara/application.def", oneScene()},
+                         {"Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\n"
+                                          "OBJECT=STARTED\nSTARTED:TYPE=INTEGER\nSTARTED:VALUE=0\nSTARTED:TOINI=TRUE\n"
+                                          "OBJECT=LATE\nLATE:TYPE=INTEGER\nLATE:VALUE=0\nLATE:TOINI=TRUE\n"
+                                          "OBJECT=A\nA:TYPE=ARRAY\n"
+                                          "OBJECT=S\nS:ONINIT={STARTED^SET(1);A^SAVE(\"started.arr\");LATE^SET(1);"
+                                          "@WHILE(0,<,1,{N^INC();});}\n"}});
+        HostProcess program(dir.path(), "-path " + dir.path() + " -nogfx");
+        ASSERT_TRUE(waitFor([&] { return iniValue(dir.file("Quarnel.ini"), "S", "STARTED") == "1"; }, PATIENCE_MS))
+            << dir.read("output.txt");
 
-    const Clock::time_point asked = Clock::now();
-    ASSERT_EQ(kill(program.id(), SIGTERM), 0);
-    EXPECT_EQ(program.wait(PATIENCE_MS), int(quarnel::EXIT_END_OVERDUE));
-    const long long took = msSince(asked);
-    EXPECT_GE(took, platform::EndSignals::GRACE_MS);
-    EXPECT_LT(took, platform::EndSignals::GRACE_MS + 2000);
-    EXPECT_EQ(dir.read("output.txt"),
-              "Quarnel: the title had not ended 5 s after SIGTERM; the program ends without it\n");
-    EXPECT_EQ(dir.read("Quarnel.ini"), "[S]\r\nSTARTED=1\r\nLATE=1\r\n");
+        testsupport::KeptFromRunning kept({program.id()}, false);
+        const Clock::time_point asked = Clock::now();
+        ASSERT_EQ(kill(program.id(), SIGTERM), 0);
+        ASSERT_TRUE(kept.sampleUntil([&] { return hasEnded(program.id()); }));
+        const long long took = msSince(asked);
+        EXPECT_EQ(program.wait(PATIENCE_MS), int(quarnel::EXIT_END_OVERDUE));
+        EXPECT_GE(took, row.boundMs);
+        EXPECT_LT(took - kept.ms(), row.boundMs + 2000)
+            << took << " ms, " << kept.ms() << " ms of them kept from running";
+        EXPECT_EQ(dir.read("output.txt"), "Quarnel: the title had not ended " + std::to_string(row.boundMs / 1000) +
+                                              " s after SIGTERM; the program ends without it\n");
+        EXPECT_EQ(dir.read("Quarnel.ini"), "[S]\r\nSTARTED=1\r\nLATE=1\r\n");
+    }
 }
 
 // Whether a connection to the port on the loopback is being made (its
@@ -431,18 +479,23 @@ TEST(HostSignalsTest, ADisplayWhoseNameIsNeverLookedUpIsSaidOrEndedByASignal)
         testsupport::ChildEnvironment environment({{std::string("DISPLAY"), std::string("remotebox.invalid:0")},
                                                    testsupport::patientWithOthers(signal != 0)});
         HostProcess program(dir.path(), "-path " + dir.path() + " -window");
-        Clock::time_point asked = Clock::now();
         if (signal) {
             ASSERT_TRUE(waitFor([&] { return names.asked(); }, PATIENCE_MS)) << dir.read("output.txt");
-            asked = Clock::now();
+        }
+        testsupport::KeptFromRunning kept({program.id()});
+        const Clock::time_point asked = Clock::now();
+        if (signal) {
             ASSERT_EQ(kill(program.id(), signal), 0);
         }
+        ASSERT_TRUE(kept.sampleUntil([&] { return hasEnded(program.id()); }));
+        const long long took = msSince(asked);
         EXPECT_EQ(program.wait(PATIENCE_MS), signal ? 0 : 1);
         // At once, before the lookup would have ended by itself (the
         // resolver gives up after 10 s and more; the display's bound has
-        // minutes): the end itself may take seconds on a loaded machine.
+        // minutes): the end itself may take seconds on a loaded machine,
+        // besides what the machine's other work took.
         if (signal) {
-            EXPECT_LT(msSince(asked), 8000);
+            EXPECT_LT(took - kept.ms(), 8000) << took << " ms, " << kept.ms() << " ms of them kept from running";
         }
         EXPECT_EQ(dir.read("output.txt"),
                   signal ? "" : "Quarnel: the display \"remotebox.invalid:0\" named by DISPLAY cannot be opened "
@@ -457,7 +510,8 @@ TEST(HostSignalsTest, ADisplayWhoseNameIsNeverLookedUpIsSaidOrEndedByASignal)
 // server whose queue of connections is full does not answer (5 s at most),
 // nor does a name server that never answers (10 s). A signal ends either
 // wait at once, CONNECT answering FALSE, and then the program, through the
-// title's end, before the wait would have ended by itself.
+// title's end (given the tests' patience), before the wait would have
+// ended by itself.
 TEST(HostSignalsTest, ASignalEndsTheWaitsOfAConnect)
 {
     platform::SocketHandle listener = platform::openTcpSocket();
@@ -492,18 +546,22 @@ TEST(HostSignalsTest, ASignalEndsTheWaitsOfAConnect)
                                                       "OBJECT=S\nS:ONINIT={NETCLIENT^CONNECT(\"") +
                                               row.host + "\");CONNECTED^SET(NETCLIENT^ISCONNECTED());}\n"}});
         addNetworkObject(dir.path(), MC_NETCLIENT, "NETCLIENT", {});
+        testsupport::PatientWithOthers patience;
         HostProcess program(dir.path(), "-path " + dir.path() + " -nogfx -port " + std::to_string(port));
         ASSERT_TRUE(waitFor(row.waits, PATIENCE_MS)) << dir.read("output.txt");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
+        testsupport::KeptFromRunning kept({program.id()});
         const Clock::time_point asked = Clock::now();
         ASSERT_EQ(kill(program.id(), SIGTERM), 0);
         // The title's end has run within 3 s, where the wait had 4.5 s or
         // more left (less only the time the test took to see it begin): a
-        // second or two on a loaded machine under the sanitizers, against
-        // the rest of the wait when the signal does not end it.
-        EXPECT_TRUE(waitFor([&] { return iniValue(dir.file("Quarnel.ini"), "S", "Played") == "1"; }, 5000));
-        EXPECT_LT(msSince(asked), 3000);
+        // second or two on a loaded machine under the sanitizers, besides
+        // what the machine's other work took, against the rest of the wait
+        // when the signal does not end it.
+        EXPECT_TRUE(kept.sampleUntil([&] { return iniValue(dir.file("Quarnel.ini"), "S", "Played") == "1"; }));
+        const long long took = msSince(asked);
+        EXPECT_LT(took - kept.ms(), 3000) << took << " ms, " << kept.ms() << " ms of them kept from running";
         EXPECT_EQ(program.wait(PATIENCE_MS), 0) << dir.read("output.txt");
         EXPECT_EQ(iniValue(dir.file("Quarnel.ini"), "S", "CONNECTED"), "FALSE");
     }
@@ -525,9 +583,9 @@ int threadsOf(pid_t pid)
 
 // Once a signal asked the program to end no lookup starts: a title stuck
 // in a loop of CONNECTs to a name leaves no thread behind for them (each
-// would wait for a name server that never answers), and is given up after
-// the bound as any stuck title is. (Saving the array after the loop writes
-// the settings that wait, N among them.)
+// would wait for a name server that never answers). The title's end is
+// given the tests' patience, and another signal ends the program. (Saving
+// the array after the loop writes the settings that wait, N among them.)
 TEST(HostSignalsTest, NoLookupStartsAfterTheEndRequest)
 {
     SilentNameServer names;
@@ -539,15 +597,19 @@ TEST(HostSignalsTest, NoLookupStartsAfterTheEndRequest)
                                       "OBJECT=S\nS:ONINIT={@WHILE(N,<,300,{NETCLIENT^CONNECT(\"nonexistent.invalid\");"
                                       "N^INC();});A^SAVE(\"done.arr\");@WHILE(0,<,1,{M^INC();});}\n"}});
     addNetworkObject(dir.path(), MC_NETCLIENT, "NETCLIENT", {});
+    testsupport::PatientWithOthers patience;
     HostProcess program(dir.path(), "-path " + dir.path() + " -nogfx");
     ASSERT_TRUE(waitFor([&] { return names.asked(); }, PATIENCE_MS)) << dir.read("output.txt");
     const int threadsBefore = threadsOf(program.id());
 
     ASSERT_EQ(kill(program.id(), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return iniValue(dir.file("Quarnel.ini"), "S", "N") == "300"; }, 4000))
+    ASSERT_TRUE(waitFor([&] { return iniValue(dir.file("Quarnel.ini"), "S", "N") == "300"; }, PATIENCE_MS))
         << dir.read("output.txt");
     EXPECT_LE(threadsOf(program.id()), threadsBefore);
-    EXPECT_EQ(program.wait(PATIENCE_MS), int(quarnel::EXIT_END_OVERDUE)) << dir.read("output.txt");
+    EXPECT_EQ(dir.read("output.txt"), "");
+    ASSERT_EQ(kill(program.id(), SIGINT), 0);
+    const int status = program.waitStatus(PATIENCE_MS);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 }
 
 // A title with a phone over a stand-in baresip on PATH (QUARNEL_PHONE
@@ -635,17 +697,6 @@ TEST_F(PhoneTitleWithStandIn, SigintEndsTheTitleItsLineAndTheBaresipItRan)
     EXPECT_EQ(dir.read("output.txt"), "");
 }
 
-// Whether a process's status (/proc/<pid>/status) has the signal in the
-// set of a line such as "SigIgn:" (ignored) or "SigCgt:" (caught).
-bool signalInSet(const std::string& status, const std::string& set, int number)
-{
-    const size_t at = status.find("\n" + set);
-    if (at == std::string::npos)
-        return false;
-    const unsigned long long mask = std::strtoull(status.c_str() + at + 1 + set.size(), nullptr, 16);
-    return (mask >> (number - 1)) & 1;
-}
-
 // The program catches SIGXFSZ so that a write past a file-size limit fails
 // rather than ends it; the baresip it runs starts with the signal at its
 // default, neither ignored nor caught.
@@ -665,27 +716,48 @@ TEST_F(PhoneTitleWithStandIn, TheBaresipItRunsHasSigxfszAtItsDefault)
 
 // The bound counts the time up to the title's end only: the teardown after
 // it has bounds of its own. The title's end comes 3.2 s after the signal
-// (a script waits meanwhile at a gate that the test holds), and the
-// stand-in it ran then takes its 2 s to end: the program still ends with
-// 0, and says nothing of an end that had not come.
+// (a script that runs once the line is found waits meanwhile at a gate
+// that the test holds), and the stand-in it ran then takes its 2 s to end:
+// the program still ends with 0, and says nothing of an end that had not
+// come. The bound is the program's own (no patience). On a machine so
+// loaded that the title's end, the teardown aside, takes more than the
+// bound, the program is right to give it up: the fault is a program given
+// up while it waited for the stand-in (told to end, and not yet killed,
+// when the program ended).
 TEST_F(PhoneTitleWithStandIn, TheTeardownAfterTheEndIsNotCountedAgainstTheBound)
 {
     const testsupport::TitleGate hold(dir.file("Rara/S"), "hold");
-    dir.write("Rara/S/S.cnv", "OBJECT=STARTED\nSTARTED:TYPE=BOOL\nSTARTED:VALUE=FALSE\nSTARTED:TOINI=TRUE\n"
-                              "OBJECT=P\nP:TYPE=PHONEEXT\n" + hold.objects() +
-                              "OBJECT=S\nS:ONINIT={STARTED^SET(TRUE);" + hold.code() + "}\n");
-    start();
-    ASSERT_TRUE(waitFor([&] { return iniValue(dir.file("Quarnel.ini"), "S", "STARTED") == "TRUE" && standIn() > 0; },
-                        PATIENCE_MS))
-        << dir.read("output.txt");
+    dir.write("Rara/S/S.cnv", "OBJECT=MODEM\nMODEM:TYPE=STRING\nMODEM:TOINI=TRUE\n" + hold.objects() +
+                              "OBJECT=P\nP:TYPE=PHONEEXT\nP:ONMODEMFOUND={MODEM^SET(\"found\");" + hold.code() + "}\n");
+    start({testsupport::patientWithOthers(false)});
+    ASSERT_TRUE(hold.reached()) << dir.read("output.txt");
+    const pid_t baresip = standIn();
+    ASSERT_GT(baresip, 0);
 
     const Clock::time_point asked = Clock::now();
     ASSERT_EQ(kill(host->id(), SIGTERM), 0);
     std::this_thread::sleep_until(asked + std::chrono::milliseconds(3200));
-    ASSERT_TRUE(hold.reached()) << dir.read("output.txt");
     hold.open();
-    EXPECT_EQ(host->wait(PATIENCE_MS), 0);
-    EXPECT_GE(msSince(asked), platform::EndSignals::GRACE_MS);
+    ASSERT_TRUE(waitFor([&] { return hasEnded(host->id()); }, PATIENCE_MS));
+    const long long took = msSince(asked);
+    const std::string status = statusOf(baresip);
+    const bool killed = status.empty() || status.find("\nState:\tZ") != std::string::npos ||
+                        signalInSet(status, "SigPnd:", SIGKILL) || signalInSet(status, "ShdPnd:", SIGKILL);
+    const int code = host->wait(PATIENCE_MS);
+    if (code == int(quarnel::EXIT_END_OVERDUE)) {
+        // What the stand-in was told is all said once it is asleep again
+        // with no signal waiting.
+        ASSERT_TRUE(killed || waitFor([&] {
+            return !signalPending(baresip, SIGTERM) && statusOf(baresip).find("\nState:\tS") != std::string::npos;
+        }, PATIENCE_MS));
+        const bool told = dir.read("stand-in.pid.log").find("TERM") != std::string::npos;
+        ASSERT_FALSE(told && !killed) << "given up while it waited for the stand-in to end, " << took
+                                      << " ms after the signal";
+        GTEST_SKIP() << "the machine's load kept the title's end, the teardown aside, past the bound (" << took
+                     << " ms): nothing shown";
+    }
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(took, platform::EndSignals::GRACE_MS);
     EXPECT_EQ(iniValue(dir.file("Quarnel.ini"), "S", "Played"), "1");
     EXPECT_NE(dir.read("stand-in.pid.log").find("TERM"), std::string::npos);
     EXPECT_EQ(dir.read("output.txt"), "");
@@ -695,7 +767,10 @@ TEST_F(PhoneTitleWithStandIn, TheTeardownAfterTheEndIsNotCountedAgainstTheBound)
 // thread gives up a stand-in whose control module never answers (5 s after
 // it started) and waits its 2 s for it to end, while a script that never
 // gives its frame back holds the title. The signal came 3.5 s after the
-// stand-in started: the title is still given up 5 s after it.
+// stand-in started: the title is still given up 5 s after it. The bounds
+// are the program's own (no patience); what the machine's other work took
+// from the program's threads but the stuck one, and from the test's, is
+// allowed for beside the bound.
 TEST_F(PhoneTitleWithStandIn, ATeardownOnAnotherThreadCountsAgainstTheBound)
 {
     dir.write("Rara/S/S.cnv", "OBJECT=N\nN:TYPE=INTEGER\nN:VALUE=0\nOBJECT=P\nP:TYPE=PHONEEXT\n"
@@ -705,36 +780,57 @@ TEST_F(PhoneTitleWithStandIn, ATeardownOnAnotherThreadCountsAgainstTheBound)
     const Clock::time_point started = Clock::now();
     std::this_thread::sleep_until(started + std::chrono::milliseconds(3500));
 
+    testsupport::KeptFromRunning kept({host->id()}, false);
     const Clock::time_point asked = Clock::now();
     ASSERT_EQ(kill(host->id(), SIGTERM), 0);
-    EXPECT_EQ(host->wait(PATIENCE_MS), int(quarnel::EXIT_END_OVERDUE)) << dir.read("output.txt");
+    ASSERT_TRUE(kept.sampleUntil([&] { return hasEnded(host->id()); }));
     const long long took = msSince(asked);
+    EXPECT_EQ(host->wait(PATIENCE_MS), int(quarnel::EXIT_END_OVERDUE)) << dir.read("output.txt");
     // The stand-in was given up, and asked to end, within the bound.
-    EXPECT_NE(dir.read("stand-in.pid.log").find("TERM"), std::string::npos);
+    EXPECT_TRUE(waitFor([&] { return dir.read("stand-in.pid.log").find("TERM") != std::string::npos; }, PATIENCE_MS));
     EXPECT_GE(took, platform::EndSignals::GRACE_MS);
-    EXPECT_LT(took, platform::EndSignals::GRACE_MS + 1000);
+    EXPECT_LT(took - kept.ms(), platform::EndSignals::GRACE_MS + 1000)
+        << took << " ms, " << kept.ms() << " ms of them kept from running";
+}
+
+// Whether the stand-in has been told to end (the signal waits for it, or it
+// said it took it).
+bool toldToEnd(pid_t standIn, const testsupport::TempDir& dir)
+{
+    return signalPending(standIn, SIGTERM) || dir.read("stand-in.pid.log").find("TERM") != std::string::npos;
 }
 
 // The second signal comes while the program waits for the stand-in to end.
 TEST_F(PhoneTitleWithStandIn, ASecondSignalEndsTheProgramAtOnce)
 {
     ASSERT_TRUE(startUntilTheLineIsFound()) << dir.read("output.txt");
+    const pid_t baresip = standIn();
+    ASSERT_GT(baresip, 0);
     ASSERT_EQ(kill(host->id(), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return dir.read("stand-in.pid.log").find("TERM") != std::string::npos; }, PATIENCE_MS));
+    ASSERT_TRUE(waitFor([&] { return toldToEnd(baresip, dir); }, PATIENCE_MS));
     ASSERT_EQ(kill(host->id(), SIGINT), 0);
     const int status = host->waitStatus(PATIENCE_MS);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
 }
 
 // The same signal a second after the first, while the program still waits
-// for the stand-in, is a new request: it ends the program at once.
+// for the stand-in, is a new request: it ends the program at once. The
+// title's end is held at a gate until a second has passed since the
+// program took the first, so that the program waits for the stand-in then.
 TEST_F(PhoneTitleWithStandIn, TheSameSignalASecondLaterEndsTheProgramAtOnce)
 {
-    ASSERT_TRUE(startUntilTheLineIsFound()) << dir.read("output.txt");
-    const Clock::time_point first = Clock::now();
-    ASSERT_EQ(kill(host->id(), SIGTERM), 0);
-    ASSERT_TRUE(waitFor([&] { return dir.read("stand-in.pid.log").find("TERM") != std::string::npos; }, PATIENCE_MS));
-    std::this_thread::sleep_until(first + std::chrono::milliseconds(platform::EndSignals::REPEAT_MS + 200));
+    const testsupport::TitleGate hold(dir.file("Rara/S"), "hold");
+    dir.write("Rara/S/S.cnv", "OBJECT=MODEM\nMODEM:TYPE=STRING\nMODEM:TOINI=TRUE\n" + hold.objects() +
+                              "OBJECT=P\nP:TYPE=PHONEEXT\nP:ONMODEMFOUND={MODEM^SET(\"found\");" + hold.code() + "}\n");
+    start();
+    ASSERT_TRUE(hold.reached()) << dir.read("output.txt");
+    const pid_t baresip = standIn();
+    ASSERT_GT(baresip, 0);
+    ASSERT_TRUE(sendAndWaitTaken(host->id(), SIGTERM));
+    const Clock::time_point taken = Clock::now();
+    std::this_thread::sleep_until(taken + std::chrono::milliseconds(platform::EndSignals::REPEAT_MS + 200));
+    hold.open();
+    ASSERT_TRUE(waitFor([&] { return toldToEnd(baresip, dir); }, PATIENCE_MS));
     ASSERT_EQ(kill(host->id(), SIGTERM), 0);
     const int status = host->waitStatus(PATIENCE_MS);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;

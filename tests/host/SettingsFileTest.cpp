@@ -173,6 +173,9 @@ TEST(SettingsFileTest, ASignalInAFrameOfManyChangesLeavesThemAll)
               {"Rara/S/S.cnv", keptScene(hold.objects() + "OBJECT=S\nS:ONINIT={@LOOP({X^ADD(1);},0,5000,1);" +
                                          hold.code() + "@LOOP({X^ADD(1);},0,5000,1);NAME^SET(\"after\");}\n")}});
     tmp.write("Quarnel.ini", startingFile);
+    // The title's end, its second 5,000 changes first, is given the tests'
+    // patience.
+    testsupport::PatientWithOthers patience;
     testsupport::ChildProgram host(QUARNEL_HOST_PROGRAM, {"-path", tmp.path(), "-nogfx"}, tmp.path(),
                                    tmp.file("output.txt"));
     ASSERT_GT(host.id(), 0);
@@ -180,7 +183,7 @@ TEST(SettingsFileTest, ASignalInAFrameOfManyChangesLeavesThemAll)
     EXPECT_EQ(tmp.read("Quarnel.ini"), "; kept between runs\r\n[S]\r\nX=5005\r\nNAME=abc\r\n\r\n[OTHER]\r\nx=1");
     ASSERT_EQ(kill(host.id(), SIGTERM), 0);
     hold.open();
-    EXPECT_EQ(host.wait(30000), 0);
+    EXPECT_EQ(host.wait(testsupport::PATIENCE_MS), 0);
     EXPECT_EQ(tmp.read("Quarnel.ini"), "; kept between runs\r\n[S]\r\nX=10005\r\nNAME=after\r\nTime=0\r\nPlayed=1\r\n"
                                        "\r\n[OTHER]\r\nx=1\r\n[E]\r\nTime=0\r\nPlayed=0\r\n[GAME]\r\nTime=0\r\nPlayed=0\r\n");
     EXPECT_EQ(tmp.read("output.txt"), "");

@@ -3,6 +3,7 @@
 #include "net/NetworkClient.h"
 #include "net/NetworkServer.h"
 #include "platform/Socket.h"
+#include "support/ChildProgram.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using nettest::frameOf;
@@ -483,20 +485,6 @@ TEST(CNetworkPeerTest, ABusyConnectionNeitherStallsATickNorHoldsBackAnother)
     platform::closeSocket(leaving);
 }
 
-// The time this thread has run and waited to run, from the scheduler's
-// counts (/proc/thread-self/schedstat); none where it keeps none.
-std::chrono::nanoseconds scheduledTime()
-{
-    unsigned long long ran = 0, waited = 0;
-    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-    if (f) {
-        if (std::fscanf(f, "%llu %llu", &ran, &waited) != 2)
-            ran = waited = 0;
-        std::fclose(f);
-    }
-    return std::chrono::nanoseconds(ran + waited);
-}
-
 // 300 connections at once, some silent and some with a hello, against a
 // server that lets in 64 players: hellos over that close their connections,
 // the silent ones are closed as newer ones come or once their hello time is
@@ -528,14 +516,19 @@ TEST(CNetworkPeerTest, AFloodOfConnectionsIsHeldToTheMostPlayers)
     });
     int most = 0, mostThreads = 0;
     // A tick never waits: the longest time one spent neither running nor
-    // ready to run (the scheduler's own counts, where it keeps them), so
-    // that a busy machine's delays do not count as waits.
+    // ready to run (the scheduler's own counts, where it keeps them), less
+    // the time the process's other threads were kept from running
+    // meanwhile (one may hold what the tick takes in turn), so that a busy
+    // machine's delays do not count as waits.
     auto longest = std::chrono::steady_clock::duration::zero();
     auto tick = [&] {
         const auto start = std::chrono::steady_clock::now();
-        const std::chrono::nanoseconds scheduledBefore = scheduledTime();
+        const std::chrono::nanoseconds ranBefore = testsupport::scheduledTime().ran;
+        testsupport::KeptFromRunning kept({getpid()});
         server.peer.tick();
-        const auto took = std::chrono::steady_clock::now() - start - (scheduledTime() - scheduledBefore);
+        kept.sample();
+        const auto took = std::chrono::steady_clock::now() - start - (testsupport::scheduledTime().ran - ranBefore) -
+                          std::chrono::milliseconds(kept.ms());
         longest = std::max(longest, std::chrono::duration_cast<std::chrono::steady_clock::duration>(took));
         int greeted = 0;
         for (int i = 0; CNetPlayerInfo* player = server.peer.getPlayer(i); ++i)
@@ -546,7 +539,7 @@ TEST(CNetworkPeerTest, AFloodOfConnectionsIsHeldToTheMostPlayers)
     ASSERT_TRUE(waitFor([&] {
         tick();
         return bool(connected);
-    }, 30000));
+    }, testsupport::PATIENCE_MS));
     flood.join();
     // Every silent connection is closed: over the most waiting as others
     // come, the others when their hello time is up.
@@ -556,7 +549,7 @@ TEST(CNetworkPeerTest, AFloodOfConnectionsIsHeldToTheMostPlayers)
             if (i % 3 != 0 && !endedByPeer(peers[size_t(i)]))
                 return false;
         return true;
-    }, 20000));
+    }, testsupport::PATIENCE_MS));
     int open = 0;
     for (int i = 0; i < count; i += 3)
         open += !endedByPeer(peers[size_t(i)]);

@@ -248,12 +248,12 @@ TEST(UpdaterTitleTest, WhatCannotBeFetchedIsNamedAndTheUpdateEnds)
                                 {"Rara/S/S.cnv", "OBJECT=X\nX:TYPE=INTEGER\n"}});
             addNetworkObject(client.path(), MC_NETCLIENT, "NETCLIENT", {}, "L");
             HostProcess fetching(client.path(), "-path " + client.path() + net);
-            clientCode = fetching.wait(60000);
+            clientCode = fetching.wait(testsupport::PATIENCE_MS);
             clientOutput = client.read("output.txt");
             EXPECT_EQ(iniValue(client.file("Quarnel.ini"), "GAME", "UPGRADED"), "1");
             EXPECT_EQ(client.read("Rara/S/a.txt"), "a");
         }
-        EXPECT_EQ(serving.wait(60000), c.serverCode);
+        EXPECT_EQ(serving.wait(testsupport::PATIENCE_MS), c.serverCode);
         EXPECT_EQ(clientCode, c.clientCode);
         for (const auto& program : {std::make_pair(&c.serverSays, server.read("output.txt")),
                                     std::make_pair(&c.clientSays, clientOutput)}) {

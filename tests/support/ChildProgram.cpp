@@ -4,9 +4,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <string>
 #include <thread>
@@ -158,6 +162,100 @@ void runAsUser(uid_t user, std::string* program, std::vector<std::string>* argum
     const std::string id = std::to_string(user);
     arguments->insert(arguments->begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", *program});
     *program = "/usr/bin/setpriv";
+}
+
+ScheduledTime scheduledTime(const std::string& schedstat)
+{
+    unsigned long long ran = 0, waited = 0;
+    FILE* f = std::fopen(schedstat.c_str(), "r");
+    if (f) {
+        if (std::fscanf(f, "%llu %llu", &ran, &waited) != 2)
+            ran = waited = 0;
+        std::fclose(f);
+    }
+    return {std::chrono::nanoseconds(ran), std::chrono::nanoseconds(waited)};
+}
+
+namespace {
+// The state letter of a thread (/proc/.../stat, after the command's closing
+// parenthesis); 0 when it cannot be read.
+char threadState(const std::string& taskFolder)
+{
+    char line[512] = {};
+    FILE* f = std::fopen((taskFolder + "/stat").c_str(), "r");
+    if (!f)
+        return 0;
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = 0;
+    const char* end = std::strrchr(line, ')');
+    return end && end[1] == ' ' ? end[2] : 0;
+}
+} // namespace
+
+KeptFromRunning::KeptFromRunning(std::vector<pid_t> watched, bool mainToo)
+    : processes(std::move(watched)), mainThreadsToo(mainToo), lastSample(std::chrono::steady_clock::now())
+{
+    sample();
+}
+
+void KeptFromRunning::count(const std::string& key, const std::string& taskFolder)
+{
+    const std::chrono::nanoseconds waited = scheduledTime(taskFolder + "/schedstat").waited;
+    auto known = threads.find(key);
+    if (known == threads.end())
+        known = threads.emplace(key, Thread{waited, waited, {}}).first;
+    known->second.lastWaited = std::max(known->second.lastWaited, waited);
+    if (threadState(taskFolder) == 'D')
+        known->second.onDisk += std::chrono::steady_clock::now() - lastSample;
+}
+
+void KeptFromRunning::sample()
+{
+    // By its number, so that it counts once where it is one of the
+    // processes' threads as well.
+    count(std::to_string(long(::syscall(SYS_gettid))), "/proc/thread-self");
+    for (pid_t pid : processes) {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR* folder = opendir(tasks.c_str());
+        if (!folder)
+            continue;
+        while (dirent* entry = readdir(folder)) {
+            const std::string name = entry->d_name;
+            if (name[0] == '.' || (!mainThreadsToo && name == std::to_string(pid)))
+                continue;
+            count(name, tasks + "/" + name);
+        }
+        closedir(folder);
+    }
+    lastSample = std::chrono::steady_clock::now();
+}
+
+bool KeptFromRunning::sampleUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        sample();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+long long KeptFromRunning::ms() const
+{
+    std::chrono::steady_clock::duration total{0};
+    for (const auto& t : threads)
+        total += (t.second.lastWaited - t.second.firstWaited) + t.second.onDisk;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(total).count();
+}
+
+bool hasEnded(pid_t pid)
+{
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
 } // namespace testsupport

@@ -1,4 +1,7 @@
 #pragma once
+#include <chrono>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/types.h>
 
@@ -107,5 +110,47 @@ public:
 private:
     pid_t pid;
 };
+
+// The time this thread has run and has waited to run, from the
+// scheduler's counts (/proc/thread-self/schedstat); none where the kernel
+// keeps none.
+struct ScheduledTime {
+    std::chrono::nanoseconds ran{0}, waited{0};
+};
+ScheduledTime scheduledTime(const std::string& schedstat = "/proc/thread-self/schedstat");
+
+// What a loaded machine took from a span a test measures against a bound
+// of the program's: the time the threads of the given processes, and the
+// test's own thread, were ready to run but kept from it (the scheduler's
+// run-queue wait), and the time they were seen waiting on the disk (state
+// D, sampled), from the object's making to the last sample(). A thread's
+// count stays as last sampled once it ends, so a test samples while it
+// waits (sampleUntil). `mainThreadsToo` false leaves out each process's
+// first thread, one that spins in a script and would count the whole span.
+class KeptFromRunning {
+public:
+    explicit KeptFromRunning(std::vector<pid_t> processes, bool mainThreadsToo = true);
+    void sample();
+    // Samples every few milliseconds until done() holds, timeoutMs at most;
+    // whether it held.
+    bool sampleUntil(const std::function<bool()>& done, int timeoutMs = PATIENCE_MS);
+    long long ms() const;
+
+private:
+    struct Thread {
+        std::chrono::nanoseconds firstWaited{0}, lastWaited{0};
+        std::chrono::steady_clock::duration onDisk{0};
+    };
+    void count(const std::string& key, const std::string& taskFolder);
+
+    std::vector<pid_t> processes;
+    bool mainThreadsToo;
+    std::chrono::steady_clock::time_point lastSample;
+    std::map<std::string, Thread> threads;
+};
+
+// Whether the process has ended, without reaping it: its main thread's
+// counts can still be read.
+bool hasEnded(pid_t pid);
 
 } // namespace testsupport
