@@ -113,9 +113,12 @@ std::string whyNoConnection(const PrintDeadline& deadline)
 }
 
 // A connection to the print server that waits for it until the deadline
-// and no longer: libcups asks after each tenth of a second without an
-// answer whether to go on waiting. When none could be made before the
-// deadline, `why` tells why.
+// and no longer: libcups asks after each second without an answer whether
+// to go on waiting. Not sooner: the body of an answer whose head has come
+// is waited for one such interval only, without asking, so a server that
+// a loaded machine kept from sending it for a tenth of a second would
+// have its answer taken for a broken one, and the page for refused. When
+// none could be made before the deadline, `why` tells why.
 class ServerConnection {
 public:
     explicit ServerConnection(const PrintDeadline& limit) : deadline(limit)
@@ -136,7 +139,7 @@ public:
                 why = whyNoConnection(deadline);
             return;
         }
-        httpSetTimeout(http, 0.1, &ServerConnection::goOn, this);
+        httpSetTimeout(http, 1.0, &ServerConnection::goOn, this);
     }
     ~ServerConnection()
     {
