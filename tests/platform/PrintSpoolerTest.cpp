@@ -193,6 +193,27 @@ TEST_F(PrintSpoolerTest, ATemporaryFolderThatIsNotThereGivesWayToTmp)
     EXPECT_FALSE(left("Grey"));
 }
 
+// A server that a loaded machine keeps from sending the body of its
+// answers for some tenths of a second after their heads still takes the
+// document: the answer is waited for, not taken for a broken one.
+TEST_F(PrintSpoolerTest, AServerSlowToSendItsAnswersStillTakesTheDocument)
+{
+    std::unique_ptr<testsupport::CupsServer> slow;
+    {
+        testsupport::ChildEnvironment environment({{"LD_PRELOAD", QUARNEL_SLOW_ANSWERS}, {"QUARNEL_TEST_SLOW_MS", "300"}});
+        slow = testsupport::CupsServer::startForTest(folder.path());
+    }
+    ASSERT_TRUE(slow);
+    {
+        PrintSpooler spooler;
+        ASSERT_TRUE(spooler.print(document("Slow")));
+        ASSERT_TRUE(slow->waitForJobs(1, 60)) << slow->log();
+    }
+    ASSERT_EQ(slow->jobs().size(), 1u) << slow->log();
+    EXPECT_EQ(slow->jobs().back().state, 9) << slow->log();
+    EXPECT_FALSE(left("Slow"));
+}
+
 TEST_F(PrintSpoolerTest, AServerThatAnswersNothingHoldsNoOneAndEveryDocumentIsLeft)
 {
     setenv("QUARNEL_PRINT_TIMEOUT_MS", "1000", 1);
