@@ -293,8 +293,12 @@ ScopedDriveMap::~ScopedDriveMap()
     delete saved;
 }
 
-std::string toHostPath(const std::string& p)
+std::string toHostPath(const std::string& p) { return toHostPath(p, nullptr); }
+
+std::string toHostPath(const std::string& p, struct stat* entry)
 {
+    if (entry)
+        entry->st_mode = 0;
     State& s = state();
     const bool onDrive = p.size() >= 2 && p[1] == ':' && driveIndex(p[0]) >= 0;
     // Only a name that does not start at a drive's root needs the current
@@ -354,8 +358,11 @@ std::string toHostPath(const std::string& p)
     for (const auto& c : comps)
         exact = join(exact, c.second ? c.first : cp1250ToUtf8(c.first));
     struct stat st;
-    if (lstat(exact.c_str(), &st) == 0)
+    if (lstat(exact.c_str(), &st) == 0) {
+        if (entry)
+            *entry = st;
         return exact;
+    }
 
     std::string cur = anchor;
     bool missing = false;

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 // The engine names files in Windows form ("C:\games\title\Rara\logo.img",
@@ -51,6 +53,10 @@ private:
 // the root of the current directory's drive. Empty when the path names a
 // drive that is not mapped.
 std::string toHostPath(const std::string& enginePath);
+// The same; *entry is what lstat found at that path when the path was
+// found as given, spelled as on the disk (st_mode 0 otherwise), so that a
+// caller who needs it does not look again.
+std::string toHostPath(const std::string& enginePath, struct stat* entry);
 
 // The engine form of an absolute host path: the drive whose folder is the
 // longest prefix of it, backslashes and code page 1250. A path below no

@@ -348,14 +348,16 @@ FILE* openHost(const std::string& host, const Mode& m)
 
 // The mode and the host path of a file to open; false, with errno set,
 // for a mode that is none or a name that names no place on this machine.
-bool toOpen(const std::string& enginePath, const char* modeText, Mode& m, std::string& host)
+// *entry, when asked for: what stands at the path, as toHostPath gives it.
+bool toOpen(const std::string& enginePath, const char* modeText, Mode& m, std::string& host,
+            struct stat* entry = nullptr)
 {
     settingsFirst();
     if (!parseMode(modeText, m)) {
         errno = EINVAL;
         return false;
     }
-    host = enginePath.empty() ? std::string() : toHostPath(enginePath);
+    host = enginePath.empty() ? std::string() : toHostPath(enginePath, entry);
     if (host.empty())
         errno = ENOENT;
     return !host.empty();
@@ -375,13 +377,15 @@ FILE* openReplacement(const std::string& targetEnginePath, const char* modeText,
 {
     Mode m;
     std::string host;
-    if (!toOpen(targetEnginePath, modeText, m, host))
+    struct stat there;
+    there.st_mode = 0;
+    if (!toOpen(targetEnginePath, modeText, m, host, &there))
         return nullptr;
     if (m.kind == 'r') {
         errno = EINVAL;
         return nullptr;
     }
-    const int made = makeReplacement(host, 0644, temporary);
+    const int made = makeReplacement(host, 0644, temporary, S_ISREG(there.st_mode) ? &there : nullptr);
     if (made) {
         errno = made;
         return nullptr;
@@ -492,10 +496,13 @@ int makeTemporary(const std::string& targetHost, unsigned permissions, Temporary
     return EEXIST;
 }
 
-int makeReplacement(const std::string& targetHost, unsigned permissions, Temporary* temporary)
+int makeReplacement(const std::string& targetHost, unsigned permissions, Temporary* temporary,
+                    const struct stat* target)
 {
     struct stat replaced;
-    const bool over = stat(targetHost.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);
+    if (target)
+        replaced = *target;
+    const bool over = (target || stat(targetHost.c_str(), &replaced) == 0) && S_ISREG(replaced.st_mode);
     if (const int error = makeTemporary(targetHost, over ? 0600 : permissions, temporary))
         return error;
     const int error = over ? takePermissionsOf(temporary->fd, replaced.st_mode, replaced.st_gid) : 0;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+struct stat;
+
 namespace platform {
 
 // Opens a file named in engine form (see Drives.h) with a Windows C library
@@ -39,7 +41,10 @@ int makeTemporary(const std::string& targetHostPath, unsigned permissions, Tempo
 // (without its group's where the group cannot be had) before its first
 // byte, so that the file keeps them and nobody who may not read it reads
 // the new one at any moment. Elsewhere it has the permissions given.
-int makeReplacement(const std::string& targetHostPath, unsigned permissions, Temporary* temporary);
+// `target`: what stands at the path when the caller has looked already (a
+// plain file, not a link to one); else it is looked at.
+int makeReplacement(const std::string& targetHostPath, unsigned permissions, Temporary* temporary,
+                    const struct stat* target = nullptr);
 
 // Gives a file of this user, open at fd, the group and then the permission
 // bits of a file it replaces (without the group's bits where the group
