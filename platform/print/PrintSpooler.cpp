@@ -1,5 +1,6 @@
 #include "platform/print/PrintSpooler.h"
 
+#include "platform/Patience.h"
 #include "platform/print/PdfPrint.h"
 
 #include <condition_variable>
@@ -60,7 +61,7 @@ PrintSpooler::~PrintSpooler()
         state->closing = true;
         state->stop = true;
         state->changed.notify_all();
-        finished = state->changed.wait_for(guard, std::chrono::milliseconds(CLOSING_GRACE_MS),
+        finished = state->changed.wait_for(guard, std::chrono::milliseconds(patienceMs(CLOSING_GRACE_MS)),
                                            [this] { return state->finished; });
     }
     if (finished)

@@ -17,7 +17,8 @@ namespace platform {
 //
 // When the spooler goes, it stops waiting for the server: the document
 // under way and those still waiting are left as PDFs at once. It waits for
-// its thread CLOSING_GRACE_MS at most - a wait that libcups does not bound,
+// its thread CLOSING_GRACE_MS at most (through patienceMs, which tests
+// lengthen) - a wait that libcups does not bound,
 // such as looking up the name of a remote server, may last longer; the
 // thread is then left to end with the program, and touches nothing that
 // the program destroys as it ends.

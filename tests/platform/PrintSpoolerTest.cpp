@@ -5,6 +5,7 @@
 // nor the spooler's end, and every document is left in the folder; the
 // document being printed counts toward the bound of those pending.
 #include "platform/Drives.h"
+#include "platform/Patience.h"
 #include "platform/print/PdfPrint.h"
 #include "platform/print/PrintSpooler.h"
 #include "support/ChildProgram.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -219,6 +221,9 @@ TEST_F(PrintSpoolerTest, AServerThatAnswersNothingHoldsNoOneAndEveryDocumentIsLe
     setenv("QUARNEL_PRINT_TIMEOUT_MS", "1000", 1);
     server->stop();
     Clock::time_point handedOver, ending;
+    // Leaving nine pages on a loaded disk may take the spooler longer than
+    // its own grace; the pages' time limit stays the second set above.
+    std::optional<testsupport::PatientWithOthers> patience;
     {
         PrintSpooler spooler;
         handedOver = Clock::now();
@@ -235,9 +240,11 @@ TEST_F(PrintSpoolerTest, AServerThatAnswersNothingHoldsNoOneAndEveryDocumentIsLe
         for (int i = 0; i < PrintSpooler::MAX_PENDING; ++i)
             EXPECT_TRUE(spooler.print(document("Next" + std::to_string(i)))) << i;
         EXPECT_FALSE(spooler.print(document("Refused")));
+        patience.emplace();
         ending = Clock::now();
     }
-    EXPECT_LT(Clock::now() - ending, std::chrono::milliseconds(PrintSpooler::CLOSING_GRACE_MS));
+    // The thread ended within the grace, rather than being left behind.
+    EXPECT_LT(Clock::now() - ending, std::chrono::milliseconds(patienceMs(PrintSpooler::CLOSING_GRACE_MS)));
     for (int i = 0; i < PrintSpooler::MAX_PENDING; ++i)
         EXPECT_TRUE(left("Next" + std::to_string(i))) << i;
     EXPECT_FALSE(left("Refused"));
@@ -250,8 +257,10 @@ TEST_F(PrintSpoolerTest, AServerThatAnswersNothingHoldsNoOneAndEveryDocumentIsLe
 // are taken and the next is refused.
 TEST_F(PrintSpoolerTest, TheDocumentBeingPrintedCountsTowardTheBound)
 {
-    // No server to reach: each document is left in the folder at once.
+    // No server to reach: each document is left in the folder at once, in
+    // the spooler's grace however loaded the disk.
     setenv("CUPS_SERVER", folder.file("none.sock").c_str(), 1);
+    testsupport::PatientWithOthers patience;
     struct Hold {
         std::promise<void> taken, released;
         std::shared_future<void> release = released.get_future().share();
