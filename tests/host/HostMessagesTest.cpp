@@ -17,7 +17,6 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -28,13 +27,6 @@ using HostMessagesTest = testsupport::HostTitle;
 using Clock = std::chrono::steady_clock;
 
 using Environment = testsupport::ChildEnvironment;
-
-// Whether the process has ended, without taking its exit code.
-bool ended(pid_t pid)
-{
-    siginfo_t info{};
-    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
-}
 
 // The value of a key in a settings file's text; empty when missing.
 std::string valueIn(const std::string& text, const std::string& key)
@@ -550,7 +542,7 @@ TEST_F(HostMessagesTest, EachCauseIsToldOnceInOneLine)
             // second program would.
             long last = 0;
             const auto deadline = Clock::now() + std::chrono::seconds(testsupport::PATIENCE_SECONDS);
-            while (c.framesGoOn && Clock::now() < deadline && !ended(host.id())) {
+            while (c.framesGoOn && Clock::now() < deadline && !testsupport::hasEnded(host.id())) {
                 const std::string settings = testsupport::readFile(folder + "/Quarnel.ini");
                 if (!valueIn(settings, "MODEM").empty())
                     break;

@@ -221,7 +221,7 @@ TEST_F(PrintSpoolerTest, AServerThatAnswersNothingHoldsNoOneAndEveryDocumentIsLe
     setenv("QUARNEL_PRINT_TIMEOUT_MS", "1000", 1);
     server->stop();
     Clock::time_point handedOver, ending;
-    // Leaving nine pages on a loaded disk may take the spooler longer than
+    // Leaving eight pages on a loaded disk may take the spooler longer than
     // its own grace; the pages' time limit stays the second set above.
     std::optional<testsupport::PatientWithOthers> patience;
     {
