@@ -46,15 +46,29 @@ void endWhenNewFails()
     std::set_new_handler([] { outOfMemory("memory for an object"); });
 }
 
+namespace {
+[[noreturn]] void outOfMemoryFor(const char* what, size_t n)
+{
+    char named[160];
+    std::snprintf(named, sizeof named, "%s of %zu bytes", what, n);
+    outOfMemory(named);
+}
+} // namespace
+
 void* allocateOrEnd(size_t n, const char* what)
 {
     void* block = std::malloc(n > 0 ? n : 1);
-    if (!block) {
-        char named[160];
-        std::snprintf(named, sizeof named, "%s of %zu bytes", what, n);
-        outOfMemory(named);
-    }
+    if (!block)
+        outOfMemoryFor(what, n);
     return block;
+}
+
+void* reallocateOrEnd(void* block, size_t n, const char* what)
+{
+    void* grown = std::realloc(block, n > 0 ? n : 1);
+    if (!grown)
+        outOfMemoryFor(what, n);
+    return grown;
 }
 
 } // namespace platform

@@ -27,6 +27,11 @@ LargeBlock allocateLarge(size_t n);
 // bytes", when they are not to be had.
 void* allocateOrEnd(size_t n, const char* what);
 
+// block (from allocateOrEnd or malloc, or null) resized to n bytes as
+// realloc does, its contents kept; the program ends as allocateOrEnd's does
+// when they are not to be had.
+void* reallocateOrEnd(void* block, size_t n, const char* what);
+
 // From now on an object that `new` cannot make ends the program as
 // outOfMemory does, naming "memory for an object", rather than through the
 // C++ runtime's abort.

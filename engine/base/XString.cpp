@@ -6,10 +6,12 @@
 #include "platform/FileIO.h"
 #include "platform/Memory.h"
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +34,10 @@ char* allocBuffer(int bytes)
 // fields. A string built from text, joined, or grown by appending text has
 // at most length + 32, so its copies keep the capacity they always had.
 int copyCapacity(int capacity, int length) { return capacity - 32 < length ? capacity : length + 32; }
+
+// The longest text a string holds: its length, capacity and the buffer's
+// one byte more are ints.
+const long long MAX_LENGTH = INT_MAX - 1;
 
 locale_t cLocale()
 {
@@ -115,20 +121,34 @@ void CXString::appendText(const char* text, int n)
 {
     if (n <= 0)
         return;
-    int combined = length + n;
-    if (combined < capacity) {
-        std::memmove(buffer + length, text, size_t(n));
-    } else {
-        int newCapacity = combined + 32;
-        char* fresh = allocBuffer(newCapacity + 1);
-        std::memcpy(fresh, buffer, size_t(length));
-        std::memcpy(fresh + length, text, size_t(n));
-        std::free(buffer);
-        buffer = fresh;
-        capacity = newCapacity;
+    const long long combined = (long long)length + n;
+    if (combined >= capacity) {
+        // Room for the combined text and 32 more, and at least half as much
+        // again as the string had: a text built by many small appends is
+        // moved a few times, not once every 32 characters. Copies are sized
+        // to their text, so the spare room stays with the one string built.
+        const long long grown = std::max(combined + 32, (long long)capacity + capacity / 2);
+        if (combined >= MAX_LENGTH)
+            platform::outOfMemory("a text longer than 2 GB");
+        // text may lie in this string's own buffer, which may move.
+        const std::uintptr_t at = std::uintptr_t(text);
+        const std::uintptr_t start = std::uintptr_t(buffer);
+        const bool own = at >= start && at < start + std::uintptr_t(capacity);
+        grow(int(std::min<long long>(grown, MAX_LENGTH)));
+        if (own)
+            text = buffer + (at - start);
     }
-    length = combined;
+    std::memmove(buffer + length, text, size_t(n));
+    length = int(combined);
     buffer[length] = 0;
+}
+
+// The buffer becomes capacity + 1 bytes, the text kept; realloc can often
+// grow it where it lies, without a copy.
+void CXString::grow(int newCapacity)
+{
+    buffer = static_cast<char*>(platform::reallocateOrEnd(buffer, size_t(newCapacity) + 1, "a text"));
+    capacity = newCapacity;
 }
 
 // Doubling rule of the one-character and integer appends: in place while
@@ -137,14 +157,12 @@ void CXString::reserveDoubling(int slack)
 {
     if (length < capacity - slack)
         return;
-    int newCapacity = capacity;
+    long long newCapacity = capacity;
     while (!(length < newCapacity - slack))
         newCapacity *= 2;
-    char* fresh = allocBuffer(newCapacity + 1);
-    std::memcpy(fresh, buffer, size_t(length) + 1);
-    std::free(buffer);
-    buffer = fresh;
-    capacity = newCapacity;
+    if (length + (long long)slack >= MAX_LENGTH)
+        platform::outOfMemory("a text longer than 2 GB");
+    grow(int(std::min<long long>(newCapacity, MAX_LENGTH)));
 }
 
 CXString& CXString::operator=(const CXString& other)

@@ -114,6 +114,7 @@ private:
     void assignText(const char* text, int n);
     void appendText(const char* text, int n);
     void reserveDoubling(int slack);
+    void grow(int newCapacity);
     void clampRange(int& from, int& to) const;
     CXString& formatted(const char* format, ...);
 

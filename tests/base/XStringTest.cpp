@@ -82,6 +82,40 @@ TEST(CXStringTest, CopyCapacity)
     EXPECT_EQ(reused.GetCapacity(), 8032);
 }
 
+// A text built by many appends is moved to a larger buffer a few times, not
+// once every 32 characters; a short append keeps the text rule's room
+// (length + 32), and a text appended to itself is read before its buffer
+// moves.
+TEST(CXStringTest, AppendsGrowTheBufferByHalfAtLeast)
+{
+    CXString built;
+    int moves = 0;
+    int capacity = built.GetCapacity();
+    for (int i = 0; i < 100000; ++i) {
+        built += "abc";
+        if (built.GetCapacity() != capacity) {
+            ++moves;
+            EXPECT_GE(built.GetCapacity(), capacity + capacity / 2);
+            capacity = built.GetCapacity();
+        }
+    }
+    EXPECT_EQ(built.getLength(), 300000);
+    EXPECT_EQ(std::string(built.c_str()).find_first_not_of("abc"), std::string::npos);
+    EXPECT_LE(moves, 30);
+
+    CXString joined("ab");
+    joined += CXString(std::string(40, 'x').c_str());
+    EXPECT_EQ(joined.GetCapacity(), 74);
+
+    CXString self("abc");
+    for (int i = 0; i < 12; ++i)
+        self += self;
+    std::string doubled = "abc";
+    for (int i = 0; i < 12; ++i)
+        doubled += doubled;
+    EXPECT_EQ(self.c_str(), doubled);
+}
+
 // A bound on the address space well below 1 GiB; none in the checked
 // build, whose shadow memory takes more than any bound leaves.
 void boundAddressSpace()
