@@ -248,6 +248,11 @@ void CMC_Array::arithmetic(int index, CMC_Variable* value, int op)
     CMC_Variable* e = get(index);
     if (!e)
         return;
+    if (op == OP_ADD && e->getType() == MC_STRING) {
+        static_cast<CMC_String*>(e)->add(value, false);
+        onChanged(index);
+        return;
+    }
     CMC_Variable* r = e->calculate(value, op);
     if (r && !isStopValue(r)) {
         e->set(r);

@@ -173,8 +173,10 @@ CMC_Behaviour_Entry** CMC_Behaviour_Entry::getCodeLines(CMC_Behaviour* owner, co
         buffer += ch;
     }
     CMC_Behaviour_Entry** lines = new CMC_Behaviour_Entry*[statements.size() + 1];
-    for (size_t i = 0; i < statements.size(); ++i)
+    for (size_t i = 0; i < statements.size(); ++i) {
         lines[i] = new CMC_Behaviour_Entry(owner, CXString(statements[i].c_str(), int(statements[i].size())));
+        lines[i]->statement = true;
+    }
     lines[statements.size()] = nullptr;
     return lines;
 }

@@ -165,4 +165,6 @@ private:
     // The id of methodName in the runner met last (per-run targets).
     CMC_Runner* cachedRunner;
     int cachedId;
+    // A line of a behaviour: its value is only looked at for a stop.
+    bool statement = false;
 };

@@ -63,7 +63,8 @@ CMC_Variable* CMC_Behaviour_Entry::run(CMC_Object* owner, CXArray* params)
     // at once.
     CMC_Variable* result;
     if (form == CALL && object && runner && methodId >= 0)
-        result = runner->run(methodId, object, scene, args);
+        result = statement ? runner->runStatement(methodId, object, scene, args)
+                           : runner->run(methodId, object, scene, args);
     else if (keepsCondition)
         result = static_cast<CMC_Builtin_Runner*>(runner)->run(methodId, object, scene, args, &condition,
                                                                 conditionFixed);
@@ -355,5 +356,7 @@ CMC_Variable* CMC_Behaviour_Entry::dispatch(CMC_Runner* r, int id, const CXStrin
 {
     if (!r)
         return nullptr;
-    return id >= 0 ? r->run(id, target, scene, list) : r->run(method, target, scene, list);
+    if (id < 0)
+        return r->run(method, target, scene, list);
+    return statement ? r->runStatement(id, target, scene, list) : r->run(id, target, scene, list);
 }

@@ -68,6 +68,13 @@ public:
     virtual CMC_Variable* run(int id, CMC_Object* object, CMC_ObjectsContainer* container, CXVector* args);
     virtual CMC_Variable* run(const CXString& name, CMC_Object* object, CMC_ObjectsContainer* container,
                               CXVector* args);
+    // run by id for a statement of its own, whose value nothing reads: a
+    // method whose value would cost a copy of all it built (STRING ADD)
+    // may leave it unmade. What it gives is given back as run's value is.
+    virtual CMC_Variable* runStatement(int id, CMC_Object* object, CMC_ObjectsContainer* container, CXVector* args)
+    {
+        return run(id, object, container, args);
+    }
     // The id registered under exactly that name; -1 when none is.
     virtual int resolveMethod(const CXString& name);
 

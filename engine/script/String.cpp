@@ -122,6 +122,20 @@ CMC_Variable* CMC_String::calculate(CMC_Variable* other, int op)
     return result;
 }
 
+CMC_Variable* CMC_String::add(CMC_Variable* other, bool giveResult)
+{
+    CMC_String* result = giveResult ? CMC_VariableFactory::allocString() : nullptr;
+    CMC_Variable* c = converted(other, MC_STRING);
+    const int before = value.getLength();
+    if (c)
+        value += static_cast<CMC_String*>(c)->value;
+    flush(c);
+    if (result)
+        result->setValue(value);
+    onChange(value.getLength() != before);
+    return result;
+}
+
 void CMC_String::setDefault(CMC_Variable* other)
 {
     CXString text;

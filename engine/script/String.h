@@ -39,6 +39,12 @@ public:
     CMC_Variable* convert(int typeId) override;
     // Op 1 appends the other's text; every other op copies this text.
     CMC_Variable* calculate(CMC_Variable* other, int op) override;
+    // calculate's op 1 and then set with its result, done in place: the
+    // other's text is appended to this one and the change reported. The
+    // result (the text as it stands before the report, a pooled
+    // temporary) is made only when giveResult asks for it, so that a text
+    // built by many adds costs what it appends, not a copy of itself each.
+    CMC_Variable* add(CMC_Variable* other, bool giveResult);
     void setDefault(CMC_Variable* other) override;
     void resetINI() override;
     int getBufferLen() override { return value.getLength() + 5; }

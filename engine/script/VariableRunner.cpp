@@ -141,6 +141,26 @@ int endOf(int start, int count)
     return end > INT_MAX ? INT_MAX : (end < INT_MIN ? INT_MIN : int(end));
 }
 
+// text after put was inserted at start, one insertion after the other,
+// times times: each cuts the text as it stands then, so a start past the
+// end appends until the text reaches it.
+CXString insertedTimes(const CXString& text, int start, const CXString& put, int times)
+{
+    const int n = put.getLength();
+    if (n == 0)
+        return text;
+    CXString grown(text);
+    for (; times > 0 && grown.getLength() < start; --times)
+        grown += put;
+    if (times == 0)
+        return grown;
+    CXString result = grown.Left(start);
+    for (; times > 0; --times)
+        result += put;
+    result += grown.Right(start);
+    return result;
+}
+
 } // namespace
 
 void CMC_Variable_Runner::prepareMthHashSet()
@@ -262,10 +282,20 @@ CMC_Variable* CMC_Variable_Runner::run(int id, CMC_Object* object, CMC_ObjectsCo
 // The other value combined through the variable type's calculate, then
 // assigned, so the change is reported as any assignment. The result is the
 // temporary calculate made.
+CMC_Variable* CMC_Variable_Runner::runStatement(int id, CMC_Object* object, CMC_ObjectsContainer* container,
+                                                CXVector* args)
+{
+    if (id == ADD && object && object->getType() == MC_STRING)
+        return getArgCount(args) < 1 ? nullptr : asString(static_cast<CMC_Variable*>(object))->add(getArgument(args, 0), false);
+    return run(id, object, container, args);
+}
+
 CMC_Variable* CMC_Variable_Runner::arithmetic(CMC_Variable* v, CXVector* args, int op, bool giveResult)
 {
     if (getArgCount(args) < 1)
         return nullptr;
+    if (op == 1 && v->getType() == MC_STRING)
+        return asString(v)->add(getArgument(args, 0), giveResult);
     CMC_Variable* r = v->calculate(getArgument(args, 0), op);
     if (!r || isStopValue(r))
         return nullptr;
@@ -551,6 +581,13 @@ CMC_Variable* CMC_Variable_Runner::editString(CMC_Variable* v, CXVector* args, i
     case INSERTAT: {
         CXString put = getParameterString(args, 1)->getValue();
         int times = argc > 2 ? getParameterInteger(args, 2)->getValue() : 1;
+        // Each insertion is an assignment of its own; only a bound
+        // ONBRUTALCHANGED can see one (nothing is changed by the report
+        // alone), so otherwise the text is built once.
+        if (times > 1 && !s->isEventBound(CMC_Variable::EVENT_BRUTALCHANGED)) {
+            s->setValue(insertedTimes(text, start, put, times));
+            return nullptr;
+        }
         for (; times > 0; --times) {
             text = s->getValue();
             s->setValue(text.Left(start) + put + text.Right(start));

@@ -61,6 +61,9 @@ public:
     void prepareMthHashSet() override;
     CMC_Variable* run(int id, CMC_Object* object, CMC_ObjectsContainer* container, CXVector* args) override;
     using CMC_Runner::run;
+    // A STRING's ADD appends in place and makes no value.
+    CMC_Variable* runStatement(int id, CMC_Object* object, CMC_ObjectsContainer* container,
+                               CXVector* args) override;
 
 private:
     CMC_Variable* arithmetic(CMC_Variable* v, CXVector* args, int op, bool giveResult);

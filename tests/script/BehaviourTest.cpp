@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 
 using namespace scripttest;
 
@@ -133,6 +134,51 @@ TEST_F(CMC_Behaviour_EntryTest, ArgumentsByReferenceAndAnonymousBehaviours)
     scene.removeObject(b);
     delete b;
     EXPECT_EQ(scene.getObject(anonymous.c_str()), nullptr);
+}
+
+// A STRING's ADD appends in place whether or not its value is read: the
+// same text and the same reports either way, and the value read is the text
+// as the ADD left it, before what its report ran.
+TEST_F(CMC_Behaviour_EntryTest, AStringsAddEndsTheSameAsAStatementAndAsAValue)
+{
+    behaviour("CH", "P^LOG(S);");
+    behaviour("BR", "Q^LOG(S);");
+    behaviour("RESET", "U^SET(\"z\");");
+    std::unique_ptr<CMElement> s(record("S", {{"VALUE", "a"}, {"ONCHANGED", "CH"}, {"ONBRUTALCHANGED", "BR"}}));
+    CMC_String* text = new CMC_String(&scene, s.get());
+    scene.addObject(text);
+    std::unique_ptr<CMElement> u(record("U", {{"VALUE", "a"}, {"ONCHANGED", "RESET"}}));
+    CMC_String* reset = new CMC_String(&scene, u.get());
+    scene.addObject(reset);
+    CMC_Integer* n = new CMC_Integer(CXString("N"));
+    n->setValue(7);
+    scene.addObject(n);
+    const struct {
+        const char* code;
+        const char* text;
+        Calls calls;
+    } cases[] = {
+        {"S^ADD(\"b\");", "ab", {"Q.LOG(ab)", "P.LOG(ab)"}},
+        {"P^LOG(S^ADD(\"b\"));", "ab", {"Q.LOG(ab)", "P.LOG(ab)", "P.LOG(ab)"}},
+        {"S^ADD(\"\");", "a", {"Q.LOG(a)"}},
+        {"P^LOG(S^ADD(\"\"));", "a", {"Q.LOG(a)", "P.LOG(a)"}},
+        {"S^ADD(S);S^ADD(S);", "aaaa", {"Q.LOG(aa)", "P.LOG(aa)", "Q.LOG(aaaa)", "P.LOG(aaaa)"}},
+        {"S^ADD(N);S^ADD(2.5);", "a72.50000", {"Q.LOG(a7)", "P.LOG(a7)", "Q.LOG(a72.50000)", "P.LOG(a72.50000)"}},
+        {"S^ADD(\"b\",\"c\");S^ADD();", "ab", {"Q.LOG(ab)", "P.LOG(ab)"}},
+        // U's report sets U again: the value read is the sum.
+        {"P^LOG(U^ADD(\"b\"));P^LOG(U);U^ADD(\"c\");", "a", {"P.LOG(ab)", "P.LOG(z)"}},
+    };
+    for (const auto& c : cases) {
+        text->setValue(CXString("a"));
+        reset->setValue(CXString("a"));
+        calls().clear();
+        const int before = taken();
+        run(c.code);
+        EXPECT_STREQ(text->getValue().c_str(), c.text) << c.code;
+        EXPECT_EQ(calls(), c.calls) << c.code;
+        EXPECT_EQ(taken(), before) << c.code;
+    }
+    EXPECT_STREQ(reset->getValue().c_str(), "z");
 }
 
 // An object bound when the code was parsed is replaced by one of the same
