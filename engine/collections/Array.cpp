@@ -5,7 +5,6 @@
 #include "base/File.h"
 #include "base/ReplacingFile.h"
 #include "base/StringTokenizer.h"
-#include "base/TextJoin.h"
 #include "script/Element.h"
 #include "script/ObjectsContainer.h"
 #include "script/Runner.h"
@@ -420,11 +419,13 @@ CXObject* CMC_Array::clone()
 
 CXString CMC_Array::toString()
 {
-    std::vector<CXString> values;
-    values.reserve(size_t(elements->getSize()));
-    for (int i = 0; i < elements->getSize(); ++i)
-        values.push_back(variableAt(elements, i)->toString());
-    return joinTexts(values, ',');
+    CXString text;
+    for (int i = 0; i < elements->getSize(); ++i) {
+        if (i)
+            text += ',';
+        text += variableAt(elements, i)->toString();
+    }
+    return text;
 }
 
 CXString** CMC_Array::getBehavioursList()

@@ -3,7 +3,6 @@
 #include "base/Archive.h"
 #include "base/LoadBounds.h"
 #include "base/StringTokenizer.h"
-#include "base/TextJoin.h"
 #include "script/BehaviourEntry.h"
 #include "script/Element.h"
 #include "script/ObjectsContainer.h"
@@ -173,11 +172,13 @@ CXObject* CMC_Structure::clone()
 
 CXString CMC_Structure::toString()
 {
-    std::vector<CXString> values;
-    values.reserve(size_t(fields->getSize()));
-    for (int i = 0; i < fields->getSize(); ++i)
-        values.push_back(fieldAt(fields, i)->toString());
-    return joinTexts(values, '|');
+    CXString text;
+    for (int i = 0; i < fields->getSize(); ++i) {
+        if (i)
+            text += '|';
+        text += fieldAt(fields, i)->toString();
+    }
+    return text;
 }
 
 void CMC_Structure::set(CMC_Variable* other)

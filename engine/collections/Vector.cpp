@@ -2,7 +2,6 @@
 
 #include "base/Archive.h"
 #include "base/LoadBounds.h"
-#include "base/TextJoin.h"
 #include "script/Element.h"
 #include "script/RunnerFactory.h"
 #include "script/TypeRegistry.h"
@@ -68,11 +67,13 @@ CMC_Vector::CMC_Vector(CMC_Vector* source) : CMC_Object(CXString("clone"), MC_VE
 
 CXString CMC_Vector::toString()
 {
-    std::vector<CXString> texts;
-    texts.reserve(values.size());
-    for (const double value : values)
-        texts.push_back(CXString::toString(value));
-    return joinTexts(texts, ',');
+    CXString text;
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i)
+            text += ',';
+        text += CXString::toString(values[i]);
+    }
+    return text;
 }
 
 CXString** CMC_Vector::getBehavioursList()

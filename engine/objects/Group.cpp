@@ -1,6 +1,5 @@
 #include "objects/Group.h"
 
-#include "base/TextJoin.h"
 #include "base/XArray.h"
 #include "collections/Array.h"
 #include "script/BehaviourBase.h"
@@ -74,9 +73,15 @@ CXObject* CMC_Groupped::clone()
 
 CXString CMC_Groupped::toString()
 {
-    std::vector<CXString> texts;
-    members.forEach([&texts](CMC_Object* member) { texts.push_back(member->toString()); });
-    return joinTexts(texts, ',');
+    CXString text;
+    bool first = true;
+    members.forEach([&text, &first](CMC_Object* member) {
+        if (!first)
+            text += ',';
+        first = false;
+        text += member->toString();
+    });
+    return text;
 }
 
 int CMC_Groupped::getSize() { return members.getSize(); }
