@@ -254,8 +254,11 @@ CXString missingScenes(CApplication* application)
 {
     CXString list;
     CMC_StructureParser* parser = application->getParser();
-    for (size_t i = 0; parser && i < parser->getMissingNames().size(); ++i)
-        list = list.IsString() ? list + ", " + parser->getMissingNames()[i] : parser->getMissingNames()[i];
+    for (size_t i = 0; parser && i < parser->getMissingNames().size(); ++i) {
+        if (i)
+            list += ", ";
+        list += parser->getMissingNames()[i];
+    }
     return list;
 }
 

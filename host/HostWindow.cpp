@@ -67,8 +67,10 @@ void CMainWindowProc::windowMessage(const platform::WindowMessage& m)
 void CMainWindowProc::showMenu()
 {
     CXString text = menu.caption.IsString() ? menu.caption + ":" : CXString("Scenes:");
-    for (const SceneMenuItem& item : menu.items)
-        text = text + "\n    " + item.name;
+    for (const SceneMenuItem& item : menu.items) {
+        text += "\n    ";
+        text += item.name;
+    }
     std::vector<platform::MenuCommand> commands(2);
     commands[0].text = "Redraw";
     commands[0].id = ID_REDRAW;
