@@ -1,0 +1,140 @@
+// The program where the system gives no thread, as at the process limit
+// (`ulimit -u`; the preloaded NoThreads.c refuses them, which binds the
+// tests' root user too): the start, which cannot go on without its watch
+// over the signals that end it, says so in one line and ends with 1, never
+// by the C++ runtime's abort; an action that a thread of its own serves (a
+// CONNECT, a START, the lookup of a name, a movie) fails as it fails for
+// any other reason, says once what could not be started and why, and the
+// title goes on with its next statement.
+#include "net/NetTitle.h"
+#include "platform/ffmpeg/DecodedVideo.h"
+#include "script/Object.h"
+#include "support/ChildProgram.h"
+#include "support/TestSupport.h"
+#include "support/VideoWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+using nettest::iniValue;
+
+const std::string REFUSED = "(Resource temporarily unavailable)";
+
+std::string kept(const std::string& name, const std::string& type, const std::string& value)
+{
+    return "OBJECT=" + name + "\n" + name + ":TYPE=" + type + "\n" + name + ":VALUE=" + value + "\n" + name +
+           ":TOINI=TRUE\n";
+}
+
+std::string behaviour(const std::string& name, const std::string& code)
+{
+    return "OBJECT=" + name + "\n" + name + ":TYPE=BEHAVIOUR\n" + name + ":CODE={" + code + "}\n";
+}
+
+// The title in dir played with the threads refused that a function named
+// with `refused` starts (every thread for ""); its wait status.
+int playRefusing(const testsupport::TempDir& dir, const std::string& refused, const std::string& switches = "")
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    testsupport::ChildEnvironment environment(
+        {{"LD_PRELOAD", QUARNEL_NO_THREADS},
+         // The checked build's runtime then comes after the preloaded library.
+         {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0"},
+         {"QUARNEL_TEST_NO_THREADS", refused},
+         {"QUARNEL_TEST_REFUSALS_TOLD", dir.file("refusals")}});
+    nettest::HostProcess host(dir.path(), "-path " + dir.path() + " -nogfx " + switches);
+    return host.waitStatus();
+}
+
+bool exitedWith(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+TEST(ThreadLimitTest, AStartWithoutThreadsSaysSoInOneLineAndEndsWithOne)
+{
+    testsupport::TempDir dir;
+    testsupport::writeTitle(dir, {{"Rara/application.def", testsupport::oneScene()},
+                                  {"Rara/S/S.cnv", behaviour("GO", "GAME^EXIT();") + "OBJECT=S\nS:ONINIT=GO\n"}});
+    const int status = playRefusing(dir, "");
+    EXPECT_TRUE(exitedWith(status, 1)) << "wait status " << status << ": " << dir.read("output.txt");
+    EXPECT_EQ(dir.read("output.txt"),
+              "Quarnel: the watch over the signals that end the program could not be started " + REFUSED + "\n");
+    EXPECT_FALSE(dir.read("refusals").empty());
+}
+
+// Each action's thread refused, the title records what it saw and the
+// statement after it, and ends.
+TEST(ThreadLimitTest, AnActionWhoseThreadCannotStartFailsAndTheTitleGoesOn)
+{
+    // A server that a client's connection reaches: only its thread fails.
+    platform::SocketHandle listener = platform::openTcpSocket();
+    ASSERT_TRUE(platform::bindSocket(listener, 0x7F000001, 0));
+    ASSERT_TRUE(platform::listenSocket(listener, 4));
+    const std::string port = std::to_string(platform::localPort(listener));
+    const int freePort = testsupport::freePort();
+    ASSERT_GT(freePort, 0);
+    const std::string free = std::to_string(freePort);
+    struct Case {
+        const char* what;
+        const char* refused; // a part of the name of the function that starts the thread
+        std::string code;    // run when the scene begins, before AFTER^SET(1);GAME^EXIT();
+        int networkObject;   // MC_NETCLIENT, MC_NETSERVER or 0
+        std::string switches;
+        std::string told;
+        const char* result; // what RESULT holds at the end
+    };
+    const std::vector<Case> cases = {
+        {"a CONNECT", "CSocketLoop", "NETCLIENT^CONNECT(\"127.0.0.1\");RESULT^SET(NETCLIENT^ISCONNECTED());",
+         MC_NETCLIENT, "-port " + port,
+         "Quarnel: the thread of a network connection could not be started " + REFUSED + "\n", "FALSE"},
+        {"a CONNECT to a name", "lookUpName",
+         "NETCLIENT^CONNECT(\"players.quarnel.test\");RESULT^SET(NETCLIENT^ISCONNECTED());", MC_NETCLIENT,
+         "-port " + port, "Quarnel: the lookup of a host's name could not be started " + REFUSED + "\n", "FALSE"},
+        {"a START", "CXSocket5start", "NETSERVER^START();RESULT^SET(NETSERVER^ISSTARTED());", MC_NETSERVER,
+         "-bind 127.0.0.1 -port " + free,
+         "Quarnel: NETSERVER cannot listen on port " + free +
+             " of 127.0.0.1: the thread that takes its connections could not be started " + REFUSED +
+             "; no player can join, and ISSTARTED answers FALSE\n",
+         "FALSE"},
+        {"a movie's PLAY", "CMoviePlayer",
+         "M^LOAD(\"movie.avi\");M^PLAY();RESULT^SET(M^ISPLAYING());", 0, "",
+         "Quarnel: the thread of a movie could not be started " + REFUSED + "\n", "FALSE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.networkObject && !platform::videoDecoding()) {
+            std::printf("no movie's PLAY: built without FFmpeg\n");
+            continue;
+        }
+        testsupport::TempDir dir;
+        testsupport::writeTitle(
+            dir, {{"Rara/application.def", testsupport::oneScene()},
+                  {"Rara/S/S.cnv", kept("RESULT", "STRING", "none") + kept("AFTER", "INTEGER", "0") +
+                                       kept("LOG", "STRING", ".") +
+                                       "OBJECT=M\nM:TYPE=MOVIE\nM:ONSTARTED={LOG^ADD(\"s\");}\n"
+                                       "M:ONFINISHED={LOG^ADD(\"f\");}\n" +
+                                       behaviour("GO", c.code + "AFTER^SET(1);GAME^EXIT();") +
+                                       "OBJECT=S\nS:ONINIT=GO\n"}});
+        if (c.networkObject)
+            nettest::addNetworkObject(dir.path(), c.networkObject, c.networkObject == MC_NETCLIENT ? "NETCLIENT" : "NETSERVER",
+                                      {});
+        else
+            ASSERT_TRUE(testsupport::writeTestVideo(dir.file("Rara/S/movie.avi"),
+                                                    testsupport::TestVideo{64, 48, 25, {0xFF0000, 0x00FF00}}));
+        const int status = playRefusing(dir, c.refused, c.switches);
+        EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << status << ": " << dir.read("output.txt");
+        EXPECT_EQ(dir.read("output.txt"), c.told);
+        const std::string settings = dir.file("Quarnel.ini");
+        EXPECT_EQ(iniValue(settings, "S", "RESULT"), c.result);
+        EXPECT_EQ(iniValue(settings, "S", "AFTER"), "1");
+        // A movie that cannot run reports its end, as one without a file does.
+        EXPECT_EQ(iniValue(settings, "S", "LOG"), c.networkObject ? "." : ".f");
+    }
+    platform::closeSocket(listener);
+}
+
+} // namespace
