@@ -3,9 +3,9 @@
 // tests' root user too): the start, which cannot go on without its watch
 // over the signals that end it, says so in one line and ends with 1, never
 // by the C++ runtime's abort; an action that a thread of its own serves (a
-// CONNECT, a START, the lookup of a name, a movie) fails as it fails for
-// any other reason, says once what could not be started and why, and the
-// title goes on with its next statement.
+// CONNECT, a START, the lookup of a name, a movie, a print in a window)
+// fails as it fails for any other reason, says once what could not be
+// started and why, and the title goes on with its next statement.
 #include "net/NetTitle.h"
 #include "platform/ffmpeg/DecodedVideo.h"
 #include "script/Object.h"
@@ -19,6 +19,10 @@
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+#ifdef QUARNEL_TEST_X11
+// After GoogleTest, whose names Xlib's macros would change.
+#include "HostInWindow.h"
+#endif
 
 namespace {
 
@@ -37,17 +41,24 @@ std::string behaviour(const std::string& name, const std::string& code)
     return "OBJECT=" + name + "\n" + name + ":TYPE=BEHAVIOUR\n" + name + ":CODE={" + code + "}\n";
 }
 
-// The title in dir played with the threads refused that a function named
-// with `refused` starts (every thread for ""); its wait status.
+// The variables that refuse the threads a function named with `refused`
+// starts (every thread for ""), counting them in dir; the checked build's
+// options are those of this process and `asan`.
+std::vector<std::pair<std::string, std::string>> refusing(const testsupport::TempDir& dir, const std::string& refused,
+                                                          const std::string& asan = "")
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return {{"LD_PRELOAD", QUARNEL_NO_THREADS},
+            // The checked build's runtime then comes after the preloaded library.
+            {"ASAN_OPTIONS", std::string(options ? options : "") + ":verify_asan_link_order=0" + asan},
+            {"QUARNEL_TEST_NO_THREADS", refused},
+            {"QUARNEL_TEST_REFUSALS_TOLD", dir.file("refusals")}};
+}
+
+// The title in dir played with those threads refused; its wait status.
 int playRefusing(const testsupport::TempDir& dir, const std::string& refused, const std::string& switches = "")
 {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    testsupport::ChildEnvironment environment(
-        {{"LD_PRELOAD", QUARNEL_NO_THREADS},
-         // The checked build's runtime then comes after the preloaded library.
-         {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0"},
-         {"QUARNEL_TEST_NO_THREADS", refused},
-         {"QUARNEL_TEST_REFUSALS_TOLD", dir.file("refusals")}});
+    testsupport::ChildEnvironment environment(refusing(dir, refused));
     nettest::HostProcess host(dir.path(), "-path " + dir.path() + " -nogfx " + switches);
     return host.waitStatus();
 }
@@ -136,5 +147,29 @@ TEST(ThreadLimitTest, AnActionWhoseThreadCannotStartFailsAndTheTitleGoesOn)
     }
     platform::closeSocket(listener);
 }
+
+#ifdef QUARNEL_TEST_X11
+using ThreadLimitInWindowTest = testsupport::HostInWindow;
+
+// In a window a print goes to a spooler's thread: refused, the document is
+// not printed (nor left as a PDF), as one past the spooler's bound is not;
+// the second is refused too, and told no more.
+TEST_F(ThreadLimitInWindowTest, APrintWhoseThreadCannotStartIsNotPrintedAndTheTitleGoesOn)
+{
+    tmp.write("Quarnel.ini", "[MAIN]\r\nTITLE=Quarnel thread test\r\n");
+    testsupport::writeTitle(tmp, {{"Rara/application.def", testsupport::oneScene()},
+                                  {"Rara/S/S.cnv", kept("P", "INTEGER", "0") +
+                                                       "OBJECT=T\nT:TYPE=TIMER\nT:ELAPSE=20\nT:TICKS=2\nT:ENABLED=TRUE\n"
+                                                       "T:ONTICK={GAME^PRINT();P^ADD(1);@IF(\"P'2\",{GAME^EXIT();},\"\");}\n"}});
+    // The window system's libraries keep memory to the end (HostInWindow).
+    start(tmp.path(), {"-window"}, refusing(tmp, "PrintSpooler", ":detect_leaks=0"));
+    EXPECT_EQ(waitForExit(), 0) << tmp.read("err.txt");
+    EXPECT_EQ(tmp.read("err.txt"), "Quarnel: the thread that prints could not be started " + REFUSED + "\n");
+    EXPECT_EQ(iniValue(tmp.file("Quarnel.ini"), "S", "P"), "2");
+    EXPECT_EQ(tmp.read("refusals"), "xx");
+    for (const std::string& name : testsupport::namesIn(tmp.path()))
+        EXPECT_EQ(name.find(".pdf"), std::string::npos) << name;
+}
+#endif
 
 } // namespace
