@@ -3,9 +3,11 @@
 // tests' root user too): the start, which cannot go on without its watch
 // over the signals that end it, says so in one line and ends with 1, never
 // by the C++ runtime's abort; an action that a thread of its own serves (a
-// CONNECT, a START, the lookup of a name, a movie, a print in a window)
+// CONNECT, a START, the lookup of a name, a movie, the timers of a scene's
+// music, a print in a window)
 // fails as it fails for any other reason, says once what could not be
 // started and why, and the title goes on with its next statement.
+#include "media/MediaSupport.h"
 #include "net/NetTitle.h"
 #include "platform/ffmpeg/DecodedVideo.h"
 #include "script/Object.h"
@@ -96,7 +98,8 @@ TEST(ThreadLimitTest, AnActionWhoseThreadCannotStartFailsAndTheTitleGoesOn)
         int networkObject;   // MC_NETCLIENT, MC_NETSERVER or 0
         std::string switches;
         std::string told;
-        const char* result; // what RESULT holds at the end
+        const char* result;   // what RESULT holds at the end
+        const char* music = ""; // the scene's MUSIC
     };
     const std::vector<Case> cases = {
         {"a CONNECT", "CSocketLoop", "NETCLIENT^CONNECT(\"127.0.0.1\");RESULT^SET(NETCLIENT^ISCONNECTED());",
@@ -114,16 +117,20 @@ TEST(ThreadLimitTest, AnActionWhoseThreadCannotStartFailsAndTheTitleGoesOn)
         {"a movie's PLAY", "CMoviePlayer",
          "M^LOAD(\"movie.avi\");M^PLAY();RESULT^SET(M^ISPLAYING());", 0, "",
          "Quarnel: the thread of a movie could not be started " + REFUSED + "\n", "FALSE"},
+        // Music not refilled would repeat its first moments: it does not play.
+        {"a scene's music", "PeriodicTimers", "", 0, "",
+         "Quarnel: the thread of the timers could not be started " + REFUSED + "\n", "none", "tune.wav"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!c.networkObject && !platform::videoDecoding()) {
+        const bool movie = !c.networkObject && !*c.music;
+        if (movie && !platform::videoDecoding()) {
             std::printf("no movie's PLAY: built without FFmpeg\n");
             continue;
         }
         testsupport::TempDir dir;
         testsupport::writeTitle(
-            dir, {{"Rara/application.def", testsupport::oneScene()},
+            dir, {{"Rara/application.def", testsupport::oneScene() + (*c.music ? "S:MUSIC=" + std::string(c.music) + "\n" : "")},
                   {"Rara/S/S.cnv", kept("RESULT", "STRING", "none") + kept("AFTER", "INTEGER", "0") +
                                        kept("LOG", "STRING", ".") +
                                        "OBJECT=M\nM:TYPE=MOVIE\nM:ONSTARTED={LOG^ADD(\"s\");}\n"
@@ -133,9 +140,11 @@ TEST(ThreadLimitTest, AnActionWhoseThreadCannotStartFailsAndTheTitleGoesOn)
         if (c.networkObject)
             nettest::addNetworkObject(dir.path(), c.networkObject, c.networkObject == MC_NETCLIENT ? "NETCLIENT" : "NETSERVER",
                                       {});
-        else
+        else if (movie)
             ASSERT_TRUE(testsupport::writeTestVideo(dir.file("Rara/S/movie.avi"),
                                                     testsupport::TestVideo{64, 48, 25, {0xFF0000, 0x00FF00}}));
+        else
+            dir.write(c.music, mediatest::pcmWav(mediatest::ramp(22050)));
         const int status = playRefusing(dir, c.refused, c.switches);
         EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << status << ": " << dir.read("output.txt");
         EXPECT_EQ(dir.read("output.txt"), c.told);
@@ -143,7 +152,7 @@ TEST(ThreadLimitTest, AnActionWhoseThreadCannotStartFailsAndTheTitleGoesOn)
         EXPECT_EQ(iniValue(settings, "S", "RESULT"), c.result);
         EXPECT_EQ(iniValue(settings, "S", "AFTER"), "1");
         // A movie that cannot run reports its end, as one without a file does.
-        EXPECT_EQ(iniValue(settings, "S", "LOG"), c.networkObject ? "." : ".f");
+        EXPECT_EQ(iniValue(settings, "S", "LOG"), movie ? ".f" : ".");
     }
     platform::closeSocket(listener);
 }
