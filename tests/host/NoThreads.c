@@ -1,8 +1,9 @@
 /* A process refused its threads, preloaded into the program (LD_PRELOAD):
  * with QUARNEL_TEST_NO_THREADS set, a thread is refused with EAGAIN, as at
  * the process limit (`ulimit -u`), where a function that starts it has a
- * name that holds the value (a part of its C++ name, "CSocketLoop"); set
- * empty, every thread is. Each refusal adds a byte to the file
+ * name that holds the value (a part of its C++ name, "CSocketLoop"), or
+ * lies in a library whose file name does (a plug-in's, whose names are its
+ * own: "Phone.so"); set empty, every thread is. Each refusal adds a byte to the file
  * QUARNEL_TEST_REFUSALS_TOLD, when named, so that a test sees the seam was
  * reached. Every other thread starts as it would. */
 #define _GNU_SOURCE
@@ -29,15 +30,16 @@ static void told(void)
     close(fd);
 }
 
-/* Whether a function on the calling thread's stack has a name that holds
- * `part`. */
+/* Whether a function on the calling thread's stack, or its library, has a
+ * name that holds `part`. */
 static int startedFrom(const char* part)
 {
     void* frames[64];
     const int count = backtrace(frames, 64);
     for (int i = 0; i < count; ++i) {
         Dl_info info;
-        if (dladdr(frames[i], &info) && info.dli_sname && strstr(info.dli_sname, part))
+        if (dladdr(frames[i], &info) && ((info.dli_sname && strstr(info.dli_sname, part)) ||
+                                         (info.dli_fname && strstr(info.dli_fname, part))))
             return 1;
     }
     return 0;

@@ -57,10 +57,14 @@ std::vector<std::pair<std::string, std::string>> refusing(const testsupport::Tem
             {"QUARNEL_TEST_REFUSALS_TOLD", dir.file("refusals")}};
 }
 
-// The title in dir played with those threads refused; its wait status.
-int playRefusing(const testsupport::TempDir& dir, const std::string& refused, const std::string& switches = "")
+// The title in dir played with those threads refused, and the variables
+// given; its wait status.
+int playRefusing(const testsupport::TempDir& dir, const std::string& refused, const std::string& switches = "",
+                 const std::vector<std::pair<std::string, std::string>>& more = {})
 {
-    testsupport::ChildEnvironment environment(refusing(dir, refused));
+    std::vector<std::pair<std::string, std::string>> variables = refusing(dir, refused);
+    variables.insert(variables.end(), more.begin(), more.end());
+    testsupport::ChildEnvironment environment(variables);
     nettest::HostProcess host(dir.path(), "-path " + dir.path() + " -nogfx " + switches);
     return host.waitStatus();
 }
@@ -155,6 +159,26 @@ TEST(ThreadLimitTest, AnActionWhoseThreadCannotStartFailsAndTheTitleGoesOn)
         EXPECT_EQ(iniValue(settings, "S", "LOG"), movie ? ".f" : ".");
     }
     platform::closeSocket(listener);
+}
+
+// A phone whose threads are refused, those its line starts (the scripted
+// service's timers, as the line opens, and the line's own): the line is
+// there but tells nothing (the phone does not look at the results); the
+// title goes on.
+TEST(ThreadLimitTest, APhoneLineWhoseThreadCannotStartIsToldAndTheTitleGoesOn)
+{
+    testsupport::TempDir dir;
+    testsupport::writeTitle(dir, {{"Rara/application.def", testsupport::oneScene() + "S:DLLS=Phone.dll\n"},
+                                  {"Rara/S/S.cnv", kept("MODEM", "STRING", "none") +
+                                                       "OBJECT=P\nP:TYPE=PHONEEXT\n"
+                                                       "P:ONMODEMFOUND={MODEM^SET(\"found\");GAME^EXIT();}\n"},
+                                  {"call.txt", "line Title line\n"}});
+    const int status = playRefusing(dir, "Phone.so", "", {{"QUARNEL_PHONE", "script:" + dir.file("call.txt")}});
+    EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << status << ": " << dir.read("output.txt");
+    EXPECT_EQ(dir.read("output.txt"), "Quarnel: the thread of the timers could not be started " + REFUSED +
+                                          "\nQuarnel: the thread of a telephone line could not be started " + REFUSED +
+                                          "\n");
+    EXPECT_EQ(iniValue(dir.file("Quarnel.ini"), "S", "MODEM"), "found");
 }
 
 #ifdef QUARNEL_TEST_X11
