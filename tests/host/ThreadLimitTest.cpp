@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -159,6 +160,38 @@ TEST(ThreadLimitTest, AnActionWhoseThreadCannotStartFailsAndTheTitleGoesOn)
         EXPECT_EQ(iniValue(settings, "S", "LOG"), movie ? ".f" : ".");
     }
     platform::closeSocket(listener);
+}
+
+// A server title whose players' thread is refused: a player's connection
+// is closed at once, as one past the most players is, and no player
+// joins; the server goes on listening until its end.
+TEST(ThreadLimitTest, AServerWithoutAThreadForItsPlayersClosesTheirConnections)
+{
+    const int freePort = testsupport::freePort();
+    ASSERT_GT(freePort, 0);
+    testsupport::TempDir dir;
+    testsupport::writeTitle(dir, {{"Rara/application.def", testsupport::oneScene()},
+                                  {"Rara/S/S.cnv", kept("STARTED", "BOOL", "FALSE") + kept("NEWS", "INTEGER", "0") +
+                                                       behaviour("GO", "NETSERVER^START();STARTED^SET(NETSERVER^ISSTARTED());") +
+                                                       behaviour("NEWP", "NEWS^INC();") + "OBJECT=S\nS:ONINIT=GO\n"}});
+    nettest::addNetworkObject(dir.path(), MC_NETSERVER, "NETSERVER", {{"ONNEWPLAYER", "NEWP"}});
+    testsupport::ChildEnvironment environment(refusing(dir, "CSocketLoop"));
+    nettest::HostProcess server(dir.path(), "-path " + dir.path() + " -nogfx -bind 127.0.0.1 -port " + std::to_string(freePort));
+    ASSERT_TRUE(nettest::waitFor([&] { return iniValue(dir.file("Quarnel.ini"), "S", "STARTED") == "TRUE"; },
+                                 testsupport::PATIENCE_MS))
+        << dir.read("output.txt");
+    platform::SocketHandle player = platform::openTcpSocket();
+    ASSERT_TRUE(platform::connectSocket(player, 0x7F000001, freePort, testsupport::PATIENCE_MS));
+    ASSERT_TRUE(platform::waitReadable(player, testsupport::PATIENCE_MS));
+    char byte;
+    EXPECT_LE(platform::receiveSome(player, &byte, 1), 0);
+    platform::closeSocket(player);
+    ::kill(server.id(), SIGTERM);
+    const int status = server.waitStatus();
+    EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << status << ": " << dir.read("output.txt");
+    EXPECT_EQ(dir.read("output.txt"), "Quarnel: the thread of a network connection could not be started " + REFUSED + "\n");
+    EXPECT_EQ(iniValue(dir.file("Quarnel.ini"), "S", "NEWS"), "0");
+    EXPECT_EQ(dir.read("refusals"), "x");
 }
 
 // A phone whose threads are refused, those its line starts (the scripted
