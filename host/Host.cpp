@@ -379,6 +379,9 @@ int runHost(const std::vector<std::string>& arguments, CXString* message)
     // SIGTERM, SIGINT and SIGHUP end the title as closing its window does,
     // headless or not, from the first; a frame pacer asleep is woken for it.
     platform::EndSignals endSignals([] { platform::wakeFrame(); }, endOverdue);
+    // Said already: a title that could not be ended by a signal is not started.
+    if (endSignals.cannotWatch())
+        return EXIT_FAILED;
     HostSwitches switches;
     if (!readHostSwitches(arguments, &switches, message))
         return EXIT_FAILED;

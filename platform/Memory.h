@@ -34,7 +34,9 @@ void* reallocateOrEnd(void* block, size_t n, const char* what);
 
 // From now on an object that `new` cannot make ends the program as
 // outOfMemory does, naming "memory for an object", rather than through the
-// C++ runtime's abort.
+// C++ runtime's abort. The runtime's `new (std::nothrow)` calls the handler
+// too: a program that sets it gives those forms of its own that answer
+// null without it (the host's NothrowNew.cpp).
 void endWhenNewFails();
 
 } // namespace platform

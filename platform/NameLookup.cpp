@@ -1,4 +1,5 @@
 #include "platform/NameLookup.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pthread.h>
 #include <resolv.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -71,10 +71,9 @@ void resolve(Lookup* lookup, const addrinfo& hints)
     result.outcome = NameLookup::FOUND;
 }
 
-void* resolveOnItsThread(void* given)
+void resolveOnItsThread(const std::shared_ptr<Lookup>& held)
 {
-    std::unique_ptr<std::shared_ptr<Lookup>> held(static_cast<std::shared_ptr<Lookup>*>(given));
-    Lookup* lookup = held->get();
+    Lookup* lookup = held.get();
     // The resolver's settings are the thread's own.
     if (lookup->nameServer.sin_family == AF_INET && ::res_init() == 0) {
         _res.nscount = 1;
@@ -85,7 +84,6 @@ void* resolveOnItsThread(void* given)
     const uint64_t one = 1;
     while (::write(lookup->done, &one, sizeof one) < 0 && errno == EINTR) {
     }
-    return nullptr;
 }
 
 bool readable(int fd)
@@ -118,21 +116,13 @@ NameLookup lookUpName(const std::string& host, const std::string& service, const
     lookup->hints = hints;
     lookup->nameServer = testNameServer();
     lookup->done = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    pthread_attr_t attributes;
-    int error = lookup->done < 0 ? errno : ::pthread_attr_init(&attributes);
-    if (error == 0) {
-        ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-        auto* held = new std::shared_ptr<Lookup>(lookup);
-        pthread_t thread;
-        error = ::pthread_create(&thread, &attributes, resolveOnItsThread, held);
-        ::pthread_attr_destroy(&attributes);
-        if (error != 0)
-            delete held;
-    }
-    if (error != 0) {
-        result.why = std::string("no lookup could start (") + std::strerror(error) + ")";
+    std::thread thread;
+    if (lookup->done < 0 ||
+        !startThread(&thread, "the lookup of a host's name", [lookup] { resolveOnItsThread(lookup); })) {
+        result.why = std::string("no lookup could start (") + std::strerror(errno) + ")";
         return result;
     }
+    thread.detach();
 
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);

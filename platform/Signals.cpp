@@ -1,5 +1,6 @@
 #include "platform/Signals.h"
 #include "platform/Patience.h"
+#include "platform/Thread.h"
 
 #include <atomic>
 #include <cerrno>
@@ -190,7 +191,16 @@ EndSignals::EndSignals(std::function<void()> wake, std::function<void(int, int)>
     liveRequestRead = requestRead.load();
     endingThread = ::pthread_self();
     endingThreadKnown = true;
-    watcher = std::thread([this] { watch(); });
+    if (!startThread(&watcher, "the watch over the signals that end the program", [this] { watch(); })) {
+        endingThreadKnown = false;
+        liveRequestRead = -1;
+        ::close(stopRead);
+        ::close(stopWrite);
+        stopRead = stopWrite = -1;
+        inUse = false;
+        unwatched = true;
+        return;
+    }
     struct sigaction handler = {};
     handler.sa_handler = onEndSignal;
     sigemptyset(&handler.sa_mask);
@@ -318,18 +328,28 @@ ForkedWait::ForkedWait()
     // waiting, holding no lock of the allocator's that the child could
     // inherit held (and wait on for ever).
     std::unique_lock<std::mutex> lock(startLock);
-    watcher = std::thread([this] { watch(); });
+    // Without its watcher the box is shown all the same, unwatched.
+    if (!startThread(&watcher, "the watch over a message box's process", [this] { watch(); })) {
+        letGo();
+        active = false;
+        return;
+    }
     started.wait(lock, [this] { return watching; });
 }
 
 ForkedWait::~ForkedWait()
 {
-    if (!active)
-        return;
+    if (active)
+        letGo();
+}
+
+void ForkedWait::letGo()
+{
     forkedPidWrite = -1;
     forkWaiter = pthread_t(0);
     ::close(stopWrite);
-    watcher.join();
+    if (watcher.joinable())
+        watcher.join();
     ::close(stopRead);
     ::close(pidRead);
     ::close(pidWrite);

@@ -53,6 +53,10 @@ public:
     int requested() const;
     // The title's end has come: `overdue` is not called any more.
     void ended();
+    // No thread could be started for the watch (said on standard error):
+    // nothing is in place, and a program that ends its own way when asked
+    // cannot go on.
+    bool cannotWatch() const { return unwatched; }
 
     // For a program that ends when its run does: when the object goes the
     // three signals are ignored, not given back their dispositions from
@@ -66,6 +70,7 @@ private:
     void watch();
 
     bool installed = false;
+    bool unwatched = false;
     int stopRead = -1, stopWrite = -1; // closing stopWrite ends the watcher
     std::atomic<bool> hasEnded{false};
     std::function<void()> onRequest;
@@ -110,6 +115,8 @@ public:
 
 private:
     void watch();
+    // Ends the watcher, if any, and closes what the wait made.
+    void letGo();
 
     bool active = false;
     int pidRead = -1, pidWrite = -1;   // a socket pair: the child sends a pidfd of itself

@@ -1,4 +1,5 @@
 #include "platform/Timers.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -45,7 +46,10 @@ uint32_t PeriodicTimers::start(uint32_t periodMs, uint32_t, Callback callback, v
     timers.push_back(t);
     changed = true;
     if (!thread.joinable()) {
-        thread = std::thread([this] { run(); });
+        if (!startThread(&thread, "the thread of the timers", [this] { run(); })) {
+            timers.pop_back();
+            return 0;
+        }
         threadId = thread.get_id();
     }
     wake.notify_all();

@@ -45,7 +45,8 @@ public:
     PeriodicTimers& operator=(const PeriodicTimers&) = delete;
 
     // A timer of periodMs (1 to 1,000,000) calling callback(id, user); its
-    // id, never 0, or 0 when the period is out of range or the callback null.
+    // id, never 0, or 0 when the period is out of range, the callback null
+    // or no thread could be started for the timers (said on standard error).
     uint32_t start(uint32_t periodMs, uint32_t resolutionMs, Callback callback, void* user);
     // Stops the timer; once kill returns its callback is not running and
     // never runs again (called from that very callback it returns at once).

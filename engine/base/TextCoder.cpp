@@ -37,6 +37,8 @@ CTextCoder::CTextCoder(CWindow* window, CTextFileReader* r, bool noDecodedCopy)
 
 CTextCoder::~CTextCoder() { delete reader; }
 
+CFileFailure CTextCoder::getFailure() const { return reader ? reader->getFailure() : CFileFailure(); }
+
 void CTextCoder::init(CWindow* window, bool noDecodedCopy)
 {
     finished = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/File.h"
 #include "base/TextLineSource.h"
 #include "base/XObject.h"
 #include "base/XString.h"
@@ -33,6 +34,9 @@ public:
     CTextCoder& operator=(const CTextCoder&) = delete;
 
     bool isCoded() const { return coded; }
+    // Why the file could not be had (CTextFileReader::getFailure); error 0
+    // when it could, though its header made it unreadable.
+    CFileFailure getFailure() const;
     // For a scrambled file, true once a read found no further line.
     bool _eof() override;
     CXString getLine() override;

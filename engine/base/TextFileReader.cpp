@@ -1,7 +1,6 @@
 #include "base/TextFileReader.h"
 
-#include "base/File.h"
-
+#include <cerrno>
 #include <new>
 
 CTextFileReader::CTextFileReader(CWindow* window, const char* fileName)
@@ -9,11 +8,19 @@ CTextFileReader::CTextFileReader(CWindow* window, const char* fileName)
 {
     CFile* file = new CFile(window, CXString(fileName), CFile::MODE_READ | CFile::MODE_TEXT);
     setErrorCode(file->LastError());
+    failure = file->getFailure();
     if (errorCode == 0) {
         int length = file->Length();
         if (length > 0) {
+            // A file larger than the memory left is one that cannot be read.
             buffer = new (std::nothrow) char[size_t(length)];
-            size = buffer ? file->Read(buffer, length) : 0;
+            if (buffer) {
+                size = file->Read(buffer, length);
+            } else {
+                setErrorCode(CFile::ERROR_OPEN);
+                failure.error = ENOMEM;
+                failure.name = file->getOpenedName();
+            }
         }
     }
     delete file;

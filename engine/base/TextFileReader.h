@@ -1,11 +1,13 @@
 #pragma once
+#include "base/File.h"
 #include "base/XObject.h"
 #include "base/XString.h"
 
 class CWindow;
 
 // Holds a whole text in memory and hands it out line by line. The error
-// code is that of opening the file (0, or 2000 when it could not be opened).
+// code is that of opening the file (0, or 2000 when it could not be opened
+// or there was no memory for its text).
 class CTextFileReader : public CXObject {
 public:
     // Reads the file through the search order in text mode, so CR LF line
@@ -18,6 +20,9 @@ public:
     CTextFileReader& operator=(const CTextFileReader&) = delete;
 
     bool eof() const { return position >= size; }
+    // Why the file could not be had (error 0 while it could): as CFile
+    // tells a file that did not open, or ENOMEM at the file's path.
+    const CFileFailure& getFailure() const { return failure; }
     // The text up to the next newline (not included) or the end.
     CXString getLine();
     void reset() { position = 0; }
@@ -27,4 +32,5 @@ private:
     int size;
     char* buffer;
     bool owned;
+    CFileFailure failure;
 };

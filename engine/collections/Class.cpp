@@ -117,13 +117,17 @@ void CMC_Class::import(const CXString& fileName)
 {
     const char* kind = "class definition";
     const CXString classPath = getClassPath(fileName);
-    CMElements* records = CMElementsLoader::load(getWindow(), classPath);
+    CFileFailure why;
+    CMElements* records = CMElementsLoader::load(getWindow(), classPath, &why);
     if (!records) {
-        CFile file(getWindow(), classPath, CFile::MODE_READ | CFile::MODE_BINARY);
-        if (file.LastError())
-            CFileReport::notOpened(kind, fileName, file.getFailure());
-        else
+        // A file that was had and is not read has a header that makes it
+        // unreadable.
+        if (why.error) {
+            CFileReport::notOpened(kind, fileName, why);
+        } else {
+            CFile file(getWindow(), classPath, CFile::MODE_READ | CFile::MODE_BINARY);
             CFileReport::failedAt(kind, fileName, "cannot be read", file.getOpenedName());
+        }
         return;
     }
     if (records->isDamaged())

@@ -14,6 +14,7 @@
 #include "graphics/WindowSound.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
+#include "platform/Thread.h"
 #include "script/Scene.h"
 
 #include <chrono>
@@ -78,9 +79,10 @@ CWindow::CWindow(CWindowHandle window, CCommandLine6* cmd, CLanguageOSVer* lang,
         soundOn = commandLine->isSoundEnabled();
         vmem = commandLine->isVMem();
     }
-    // Paused until the window is activated.
+    // Paused until the window is activated. Where none can be started the
+    // tick polls, as without one.
     if (!noInputThread)
-        inputThread = std::thread(&CWindow::inputPollerThread, this);
+        platform::startThread(&inputThread, "the thread that polls the input devices", [this] { inputPollerThread(); });
 }
 
 CWindow::~CWindow()

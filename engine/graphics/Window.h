@@ -67,7 +67,8 @@ public:
     // appDirectory: the program's folder; the current directory becomes the
     // root path. The window makes the keyboard and the DirectInput mouse;
     // without noInputThread it starts the input thread that polls them,
-    // with it the tick polls them. The window is built inactive.
+    // with it (or where no thread can be started) the tick polls them. The
+    // window is built inactive.
     CWindow(CWindowHandle window, CCommandLine6* commandLine, CLanguageOSVer* language, CXSize clientSize,
             CCursorHandle mainCursor, const CXString& appDirectory, bool noInputThread);
     // Stops the input thread, then frees what the window owns.

@@ -5,6 +5,7 @@
 #include "graphics/Window.h"
 #include "media/Sound4.h"
 #include "platform/Platform.h"
+#include "platform/Thread.h"
 
 namespace {
 // The worker's sleep and the window timer's period, in milliseconds.
@@ -167,7 +168,11 @@ void CMoviePlayer::play()
         timerId = CXTimer::freshId();
         timer->add(timerId, TIMER_PERIOD_MS, static_cast<CTimerNotificator*>(this));
     }
-    startWorker();
+    // A movie that cannot run ends as one without a stream does.
+    if (!startWorker()) {
+        stop(true);
+        return;
+    }
     notify(NOTIFY_STARTED);
     Invalidate();
 }
@@ -218,12 +223,15 @@ void CMoviePlayer::removeTimer()
     timerId = 0;
 }
 
-void CMoviePlayer::startWorker()
+bool CMoviePlayer::startWorker()
 {
     platform::Platform* p = platform::currentPlatform();
     pacer = p ? p->timers().makePacer(WORKER_PERIOD_MS)
               : std::unique_ptr<platform::ThreadPacer>(new platform::ThreadPacer(WORKER_PERIOD_MS));
-    thread = std::thread([this] { worker(); });
+    if (platform::startThread(&thread, "the thread of a movie", [this] { worker(); }))
+        return true;
+    pacer.reset();
+    return false;
 }
 
 void CMoviePlayer::endWorker()

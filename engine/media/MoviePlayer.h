@@ -70,8 +70,8 @@ public:
     void redraw(CGraphicsObject* target) override;
     void Redraw() override;
 
-    // Without a stream: stops with a finished report. Otherwise plays from
-    // the start, reporting started.
+    // Without a stream, or without a thread for its worker: stops with a
+    // finished report. Otherwise plays from the start, reporting started.
     void play() override;
     void play(const CXString&) override { play(); }
     void stop(bool notify) override;
@@ -93,7 +93,8 @@ public:
     int64_t getLoopEnd() const { return loopEnd; }
 
 private:
-    void startWorker();
+    // False when no thread could be started (said on standard error).
+    bool startWorker();
     void endWorker();
     void worker();
     void pass();

@@ -49,8 +49,14 @@ bool CNetworkClient::connect(const CXString& host, int port)
     }
     handle = socket;
     hostName = host;
+    // A connection that nothing would read fails as one refused does.
+    if (!start_receiver()) {
+        handle = nullptr;
+        hostName = CXString();
+        delete socket;
+        return false;
+    }
     connected = true;
-    start_receiver();
     send(new CNetHelloMessage(handle, getPlayerName(window)));
     tellListeners([&host](CNetListener* l) { l->onConnected(host); });
     return true;
@@ -76,13 +82,13 @@ void CNetworkClient::dropConnection()
     retire(socket, socket);
 }
 
-void CNetworkClient::start_receiver()
+bool CNetworkClient::start_receiver()
 {
     {
         std::lock_guard<std::mutex> lock(senderLock);
         sender = hostName;
     }
-    loop.add(handle, this);
+    return loop.add(handle, this);
 }
 
 // From the loop's thread itself (a dispatch on receipt that saw the

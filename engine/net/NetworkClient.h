@@ -22,7 +22,8 @@ public:
     // Connected already: true, nothing else. Otherwise connects (waiting a
     // few seconds at most), hands the connection to its network thread,
     // sends the hello with getPlayerName and tells the listeners onConnected
-    // with the host; false, with nothing kept, when no connection was made.
+    // with the host; false, with nothing kept, when no connection was made
+    // or no thread could be started for it.
     bool connect(const CXString& host, int port);
     // When connected: sends the disconnect notice when notify is set
     // (waiting at most NOTICE_WAIT_MS for it to be written), stops
@@ -43,7 +44,8 @@ public:
     int nameLength() override;
 
 protected:
-    virtual void start_receiver();
+    // False when no thread could be started to read the connection.
+    virtual bool start_receiver();
     virtual void stop_receiver();
     void onConnectionLost(CXSocket* socket) override;
 

@@ -180,7 +180,11 @@ void CNetworkServer::onConnected(CXSocket* socket, const CXString& ip)
         oldest->dismiss("made way for a newer one before it said hello");
     CNetPlayerInfo* player = new CNetPlayerInfo(this, socket, ip);
     players->add(player);
-    loop.add(socket, player);
+    // A connection that nothing would read is closed at once.
+    if (!loop.add(socket, player)) {
+        players->remove(player);
+        delete player;
+    }
 }
 
 // Under the player lock, so that a connection is never let in and made way

@@ -1,6 +1,7 @@
 #include "net/SocketLoop.h"
 
 #include "net/XSocket.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
 
@@ -25,10 +26,10 @@ CSocketLoop::~CSocketLoop()
     platform::closeSocket(wakeup);
 }
 
-void CSocketLoop::add(CXSocket* socket, Sink* sink)
+bool CSocketLoop::add(CXSocket* socket, Sink* sink)
 {
     if (!socket || !sink)
-        return;
+        return false;
     std::thread ended;
     {
         std::lock_guard<std::mutex> l(lock);
@@ -37,11 +38,11 @@ void CSocketLoop::add(CXSocket* socket, Sink* sink)
         if (currentLoop == this) {
             // Told to end by what it delivers, and given work again.
             serving = threadGeneration;
-            return;
+            return true;
         }
         if (thread.joinable() && serving == threadGeneration) {
             platform::signalWakeup(wakeup);
-            return;
+            return true;
         }
         if (thread.joinable())
             ended = std::move(thread);
@@ -50,17 +51,28 @@ void CSocketLoop::add(CXSocket* socket, Sink* sink)
         ended.join();
     std::lock_guard<std::mutex> l(lock);
     if (thread.joinable())
-        return;
+        return true;
     serving = threadGeneration = ++generations;
-    thread = std::thread(&CSocketLoop::run, this, threadGeneration);
+    const unsigned generation = threadGeneration;
+    if (platform::startThread(&thread, "the thread of a network connection", [this, generation] { run(generation); }))
+        return true;
+    // Nothing serves the connection: the loop lets go of it.
+    serving = 0;
+    forget(socket);
+    return false;
+}
+
+void CSocketLoop::forget(CXSocket* socket)
+{
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [socket](const Entry& e) { return e.socket == socket; }),
+                  entries.end());
+    socket->servedBy(nullptr);
 }
 
 void CSocketLoop::remove(CXSocket* socket)
 {
     std::unique_lock<std::mutex> l(lock);
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [socket](const Entry& e) { return e.socket == socket; }),
-                  entries.end());
-    socket->servedBy(nullptr);
+    forget(socket);
     if (currentLoop != this)
         passDone.wait(l, [this] { return passes == 0; });
 }

@@ -60,8 +60,9 @@ public:
     CSocketLoop& operator=(const CSocketLoop&) = delete;
 
     // Serves the connection from now on, starting the thread when it does
-    // not run.
-    void add(CXSocket* socket, Sink* sink);
+    // not run. False, the connection not taken, when no thread could be
+    // started (said on standard error).
+    bool add(CXSocket* socket, Sink* sink);
     // The loop lets go of the socket: once this returns (on another thread
     // than the loop's) it never touches the socket or its sink again.
     void remove(CXSocket* socket);
@@ -86,6 +87,8 @@ private:
         bool ended;
     };
 
+    // Drops the socket's entry; under the lock.
+    void forget(CXSocket* socket);
     // The thread's loop; it ends once serving is not its generation.
     void run(unsigned generation);
     // The pass over what poll reported; fills deliveries. Under the lock.

@@ -5,6 +5,7 @@
 #include "net/NetMessage.h"
 #include "net/SocketLoop.h"
 #include "platform/Debug.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -110,7 +111,12 @@ bool CXSocket::start(int port, int backlog, Acceptor* acceptor, const CXString& 
         return false;
     }
     stopping = false;
-    acceptThread = std::thread(&CXSocket::acceptLoop, this, acceptor);
+    std::string problem;
+    if (!platform::startThread(&acceptThread, "the thread that takes its connections",
+                               [this, acceptor] { acceptLoop(acceptor); }, &problem)) {
+        startProblem = problem.c_str();
+        return false;
+    }
     return true;
 }
 

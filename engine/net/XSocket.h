@@ -94,8 +94,8 @@ public:
     // Binds to the address (empty: every address of the machine) and port
     // (0: one the system chooses, see getPort), listens with the backlog
     // and starts the accept thread. False, with nothing started, when the
-    // address is not one or the bind or listen fails; getStartProblem then
-    // says why.
+    // address is not one, the bind or listen fails or no thread could be
+    // started; getStartProblem then says why.
     virtual bool start(int port, int backlog, Acceptor* acceptor, const CXString& bindAddress);
     // Why the last start failed, in words ("Address already in use"); empty
     // after one that did not.

@@ -154,7 +154,9 @@ void CApplication::preinitializeApplication()
         application = parser->getMCApplication();
     }
     if (!application) {
-        startFailure = CFile(window, snapshotRoute ? snapshot : definitions, reading).getFailure();
+        startFailure = parser && parser->getReadFailure().error
+                           ? parser->getReadFailure()
+                           : CFile(window, snapshotRoute ? snapshot : definitions, reading).getFailure();
         setErrorCode(ERROR_NO_APPLICATION);
         return;
     }

@@ -137,8 +137,10 @@ public:
     // whenever one is there without "forceCNV" (also one that cannot be
     // read), else the definitions "application.def".
     bool readsSnapshot() const { return snapshotRoute; }
-    // After error 3000, why the file read did not open; error 0 when it
-    // opened (a damaged snapshot, definitions that hold no APPLICATION).
+    // After error 3000, why the file read could not be had (it did not
+    // open, or there was no memory for the definitions' text); error 0
+    // when it was (a damaged snapshot, definitions that hold no
+    // APPLICATION).
     const CFileFailure& getStartFailure() const { return startFailure; }
     // One frame of the script world; always false (the window ends the loop).
     virtual bool domodal();

@@ -160,7 +160,7 @@ void CMElementsLoader::setCommandLine(CCommandLine6* commandLine)
     runningCommandLine = commandLine;
 }
 
-CMElements* CMElementsLoader::load(CWindow* window, const CXString& fileName)
+CMElements* CMElementsLoader::load(CWindow* window, const CXString& fileName, CFileFailure* why)
 {
     CTextCoder coder(window, fileName, false);
     if (window && runningCommandLine) {
@@ -169,8 +169,11 @@ CMElements* CMElementsLoader::load(CWindow* window, const CXString& fileName)
         if (runningCommandLine->isToDecode())
             CTextCoder::decode(window, fileName, fileName + ".decoded");
     }
-    if (coder.LastError() != 0)
+    if (coder.LastError() != 0) {
+        if (why)
+            *why = coder.getFailure();
         return nullptr;
+    }
     CCheckedLines lines(&coder);
     CMElements* list = load(&lines);
     list->setSource(CFile::getFullName(window, fileName));

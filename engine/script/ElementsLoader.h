@@ -2,6 +2,7 @@
 #include "script/Element.h"
 
 class CCommandLine6;
+struct CFileFailure;
 class CTextCoder;
 class CTextFileReader;
 class CTextLineSource;
@@ -14,11 +15,12 @@ class CTextLineSource;
 class CMElementsLoader {
 public:
     // Reads a definition file through the file search (scrambled or not);
-    // null when it cannot be read. With a window and the "code" / "decode"
-    // switches on the running application's command line, a scrambled copy
-    // "<file>.coded" (cycle 6) and a plain copy "<file>.decoded" are written
-    // first.
-    static CMElements* load(CWindow* window, const CXString& fileName);
+    // null when it cannot be read, with *why (when given) the reason the
+    // file could not be had (error 0 for a header that makes it
+    // unreadable). With a window and the "code" / "decode" switches on the
+    // running application's command line, a scrambled copy "<file>.coded"
+    // (cycle 6) and a plain copy "<file>.decoded" are written first.
+    static CMElements* load(CWindow* window, const CXString& fileName, CFileFailure* why = nullptr);
     // The same over a text already in memory; the reader is taken over and
     // deleted. No copies are written.
     static CMElements* load(CWindow* window, CTextFileReader* reader);

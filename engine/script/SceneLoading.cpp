@@ -286,9 +286,15 @@ bool CMC_Scene::loadDefinitions()
         ownFileNotOpened(kind, fileName, file.getFailure(), CFolder::dataPath(lastTitleFolder(), path, fileName));
         return false;
     }
-    CMElements* records = CMElementsLoader::load(getWindow(), fileName);
+    CFileFailure why;
+    CMElements* records = CMElementsLoader::load(getWindow(), fileName, &why);
     if (!records) {
-        CFileReport::failed(getWindow(), kind.c_str(), fileName, "cannot be read");
+        // Told with the reason where the file could not be had (no memory
+        // for its text).
+        if (why.error)
+            CFileReport::notOpened(kind.c_str(), fileName, why);
+        else
+            CFileReport::failed(getWindow(), kind.c_str(), fileName, "cannot be read");
         ownFileUnused(kind, fileName, "cannot be read");
         return false;
     }

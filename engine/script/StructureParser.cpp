@@ -60,7 +60,7 @@ CMC_Object* CMC_StructureParser::getNamed(const CXString& name, CMC_Object* name
 
 CMC_Application* CMC_StructureParser::load(const CXString& fileName)
 {
-    CMElements* records = CMElementsLoader::load(window, fileName);
+    CMElements* records = CMElementsLoader::load(window, fileName, &readFailure);
     if (!records)
         return application;
     for (int i = 0; i < records->getSize(); ++i)

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/File.h"
 #include "base/XArray.h"
 #include "base/XObject.h"
 #include "base/XString.h"
@@ -29,6 +30,9 @@ public:
     CMC_StructureParser& operator=(const CMC_StructureParser&) = delete;
 
     CMC_Application* getMCApplication() { return application; }
+    // Why the definitions could not be had (CMElementsLoader::load); error
+    // 0 when they could.
+    const CFileFailure& getReadFailure() const { return readFailure; }
     // The first scene, episode or application built under exactly that name.
     CMC_Object* get(const CXString& name);
     // get() for a name that `namedBy` lists: a name nothing was built under
@@ -49,4 +53,5 @@ private:
     CMC_Application* application;
     CXVector* objects;
     std::vector<CXString> missing;
+    CFileFailure readFailure;
 };

@@ -1,6 +1,7 @@
 #include "platform/print/PrintSpooler.h"
 
 #include "platform/Patience.h"
+#include "platform/Thread.h"
 #include "platform/print/PdfPrint.h"
 
 #include <condition_variable>
@@ -80,8 +81,10 @@ bool PrintSpooler::print(std::function<void(PrintJob&)> draw)
         return false;
     }
     state->waiting.push_back(std::move(d));
-    if (!worker.joinable())
-        worker = std::thread(serve, state);
+    if (!worker.joinable() && !startThread(&worker, "the thread that prints", [s = state] { serve(s); })) {
+        state->waiting.pop_back();
+        return false;
+    }
     state->changed.notify_all();
     return true;
 }

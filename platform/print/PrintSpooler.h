@@ -33,7 +33,7 @@ public:
 
     // Hands a document over: `draw` is called on the spooler's thread with
     // the job. False, with a line on standard error, when MAX_PENDING
-    // documents are pending already.
+    // documents are pending already or no thread could be started.
     bool print(std::function<void(PrintJob&)> draw);
     // The documents handed over that are not printed or left yet.
     int pending();

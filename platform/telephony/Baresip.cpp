@@ -66,7 +66,8 @@ public:
     bool begin(const std::string& address, std::string* why, const std::atomic<bool>* cancelled)
     {
         controlAddress = address;
-        control->start([this](const ControlMessage& m) { onEvent(m); }, [this] { onClosed(); });
+        if (!control->start([this](const ControlMessage& m) { onEvent(m); }, [this] { onClosed(); }, why))
+            return false;
         bool ok = false;
         std::string data;
         const int answerMs = patienceMs(ANSWER_MS);

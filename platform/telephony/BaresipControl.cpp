@@ -1,5 +1,7 @@
 #include "platform/telephony/BaresipControl.h"
 
+#include "platform/Thread.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -347,11 +349,11 @@ BaresipControl::~BaresipControl()
     ::close(fd);
 }
 
-void BaresipControl::start(EventHandler events, ClosedHandler closed)
+bool BaresipControl::start(EventHandler events, ClosedHandler closed, std::string* why)
 {
     onEvent = std::move(events);
     onClosed = std::move(closed);
-    reader = std::thread([this] { read(); });
+    return startThread(&reader, "the reader of baresip's control connection", [this] { read(); }, why);
 }
 
 bool BaresipControl::isOpen()

@@ -78,8 +78,9 @@ public:
 
     // Starts reading: events go to the first handler, and the second is
     // called once when the connection has ended. Requests are answered
-    // from then on.
-    void start(EventHandler events, ClosedHandler closed);
+    // from then on. False with *why set when no thread could be started
+    // for it.
+    bool start(EventHandler events, ClosedHandler closed, std::string* why);
     // Sends the commands one right after the other, so that none of another
     // thread comes between them; their answers are not waited for.
     bool send(const std::vector<Command>& commands);

@@ -2,6 +2,7 @@
 
 #include "platform/FileIO.h"
 #include "platform/Signals.h"
+#include "platform/Thread.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -150,13 +151,21 @@ std::unique_ptr<BaresipProcess> BaresipProcess::start(const std::string& folder,
         *why = std::string("cannot run ") + program + ": " + std::strerror(error);
         return nullptr;
     }
-    return std::unique_ptr<BaresipProcess>(new BaresipProcess(pid, folder));
+    auto end = std::make_shared<End>();
+    std::thread watcher;
+    // Nothing would reap it: it goes at once.
+    if (!startThread(&watcher, "the watch over baresip", [pid, end] { watch(pid, end); }, why)) {
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<BaresipProcess>(new BaresipProcess(pid, folder, std::move(end), std::move(watcher)));
 }
 
-BaresipProcess::BaresipProcess(pid_t pid, const std::string& folder)
-    : pid(pid), folder(folder), end(std::make_shared<End>())
+BaresipProcess::BaresipProcess(pid_t pid, const std::string& folder, std::shared_ptr<End> end, std::thread watcher)
+    : pid(pid), folder(folder), end(std::move(end)), watcher(std::move(watcher))
 {
-    watcher = std::thread(watch, pid, end);
 }
 
 // Waits for the end without reaping, then reaps under the lock: until then

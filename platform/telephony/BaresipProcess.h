@@ -21,7 +21,8 @@ class BaresipProcess {
 public:
     enum { END_WAIT_MS = 2000 };
 
-    // Null with *why set when baresip is not installed or cannot be started.
+    // Null with *why set when baresip is not installed or cannot be
+    // started, or no thread can be started to wait for it.
     static std::unique_ptr<BaresipProcess> start(const std::string& folder, std::string* why);
     ~BaresipProcess();
     BaresipProcess(const BaresipProcess&) = delete;
@@ -44,7 +45,7 @@ private:
         int status = 0;
     };
 
-    BaresipProcess(pid_t pid, const std::string& folder);
+    BaresipProcess(pid_t pid, const std::string& folder, std::shared_ptr<End> end, std::thread watcher);
     static void watch(pid_t pid, const std::shared_ptr<End>& end);
 
     const pid_t pid;

@@ -2,7 +2,9 @@
 
 #include "base/FileReport.h"
 #include "phone/Phone.h"
+#include "platform/Thread.h"
 
+#include <cerrno>
 #include <cstdio>
 
 using namespace platform::telephony;
@@ -120,13 +122,19 @@ void PhoneLineList::begin()
     }
     l.state = BUILDING;
     // The thread stays until the list is released: a baresip it starts
-    // ends with the thread that started it.
-    l.builder = std::thread([&l] {
+    // ends with the thread that started it. Without it the list has no
+    // line.
+    const bool started = platform::startThread(&l.builder, "the thread that looks for the telephone lines", [&l] {
         Found found = l.build();
         std::unique_lock<std::mutex> g(l.lock);
         l.keep(std::move(found));
         l.built.wait(g, [&l] { return l.cancelled.load(); });
     });
+    if (!started) {
+        Found none;
+        none.lastError = CPhoneLine::ERR_INITIALIZE;
+        l.keep(std::move(none));
+    }
 }
 
 void PhoneLineList::ensureBuilt(std::unique_lock<std::mutex>& held)
@@ -339,8 +347,8 @@ int32_t CPhoneLine::openLine()
 
 int32_t CPhoneLine::startThread()
 {
-    if (!thread.joinable())
-        thread = std::thread([this] { run(); });
+    if (!thread.joinable() && !platform::startThread(&thread, "the thread of a telephone line", [this] { run(); }))
+        return fail(errno);
     lastError = 0;
     return 0;
 }

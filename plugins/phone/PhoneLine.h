@@ -39,7 +39,8 @@ class PhoneLineList {
 public:
     // Begins building the list when it is not built or being built: on a
     // thread of its own when the service waits for another program, else
-    // at once.
+    // at once. Where that thread cannot be started (said on standard
+    // error) the list is built empty.
     static void begin();
     // Whether the list is there (the queries below then do not wait).
     static bool isBuilt();
@@ -138,6 +139,8 @@ public:
     virtual void onShortPress(uint32_t) {}
     virtual void onError(int) {}
 
+    // 0, or the system's error when no thread could be started (said on
+    // standard error).
     virtual int32_t startThread();
     // Stops the message thread and waits for it: the wait ends as soon as
     // the thread sees its stop event, so the time-out is not needed.

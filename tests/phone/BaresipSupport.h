@@ -97,14 +97,13 @@ public:
         connection = BaresipControl::connect("127.0.0.1", uint16_t(controlPort), testsupport::PATIENCE_MS, nullptr, &why);
         if (!connection)
             return false;
-        connection->start(
+        return connection->start(
             [this](const ControlMessage& m) {
                 std::lock_guard<std::mutex> g(lock);
                 events.push_back(m.get("type"));
                 changed.notify_all();
             },
-            nullptr);
-        return true;
+            nullptr, &why);
     }
     bool command(const std::string& name, const std::string& params = std::string())
     {
