@@ -59,8 +59,8 @@ void PrintStop::stop()
 {
     flag = true;
     std::lock_guard<std::mutex> guard(lock);
-    // Only reading: a write that libcups makes afterwards fails as any
-    // other, rather than raising SIGPIPE.
+    // For reading only: a socket shut for writing would raise SIGPIPE at
+    // libcups' next write.
     for (int watched : sockets)
         shutdown(watched, SHUT_RD);
 }
