@@ -391,44 +391,51 @@ private:
             note = "the printer " + printer + " did not take the document within " +
                    seconds(server->deadline.limitMs);
         else
-            note = "the printer " + printer + " refused the document: " + cupsLastErrorString();
+            note = "the printer " + printer + " refused the document: " + refusal;
         return leave();
     }
 
     // Makes a job of the document on the printer found, sending it the
-    // print server's file: the job's number, or 0.
+    // print server's file: the job's number, or 0 with `refusal` saying why.
     int handOver(int count, cups_option_t* options)
     {
         http_t* http = server->get();
         cups_dest_t* dest = destination->dest;
         cups_dinfo_t* info = destination->info;
-        if (!info)
-            return cupsPrintFile2(http, printer.c_str(), spoolPath.c_str(), documentName.c_str(), count, options);
         int id = 0;
+        if (!info) {
+            id = cupsPrintFile2(http, printer.c_str(), spoolPath.c_str(), documentName.c_str(), count, options);
+            refusal = cupsLastErrorString();
+            return id;
+        }
         if (cupsCreateDestJob(http, dest, info, &id, documentName.c_str(), count, options) >
                 IPP_STATUS_OK_CONFLICTING ||
-            id <= 0)
+            id <= 0) {
+            refusal = cupsLastErrorString();
             return 0;
+        }
         http_status_t status =
             cupsStartDestDocument(http, dest, info, id, documentName.c_str(), CUPS_FORMAT_AUTO, 0, nullptr, 1);
         const int file = open(spoolPath.c_str(), O_RDONLY | O_CLOEXEC);
-        bool readWhole = file >= 0;
+        int readError = file >= 0 ? 0 : errno;
         char buffer[65536];
-        while (readWhole && status == HTTP_STATUS_CONTINUE) {
+        while (!readError && status == HTTP_STATUS_CONTINUE) {
             const ssize_t n = ::read(file, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
-                readWhole = n == 0;
+            if (n < 0)
+                readError = errno;
+            if (n <= 0)
                 break;
-            }
             status = cupsWriteRequestData(http, buffer, size_t(n));
         }
         if (file >= 0)
             close(file);
-        if (readWhole && status == HTTP_STATUS_CONTINUE &&
+        if (!readError && status == HTTP_STATUS_CONTINUE &&
             cupsFinishDestDocument(http, dest, info) <= IPP_STATUS_OK_CONFLICTING)
             return id;
+        refusal = readError ? "its file in " + temporaryFolder() + " could not be read (" + fileErrorText(readError) + ")"
+                            : std::string(cupsLastErrorString());
         // A server that answers is told that the job goes.
         if (!server->deadline.passed())
             cupsCancelDestJob(http, dest, id);
@@ -456,6 +463,7 @@ private:
     std::string printer;
     std::string media;
     std::string note;
+    std::string refusal; // why the printer did not take the document
     bool landscape = false;
     bool inPage = false;
     std::string documentName;
