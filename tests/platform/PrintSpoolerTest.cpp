@@ -67,6 +67,17 @@ protected:
             job.endDocument();
         };
     }
+    // Prints the document at once (createSystemPrintJob), leaving it in the
+    // title's folder where the printer does not take it, on a thread of its
+    // own as the spooler's.
+    void printNow(const std::string& name)
+    {
+        std::thread([&] {
+            std::unique_ptr<PrintJob> job = createSystemPrintJob(PrintDeadline::after(30000), folder.file("title"));
+            ASSERT_NE(job, nullptr);
+            document(name)(*job);
+        }).join();
+    }
     bool left(const std::string& name) const { return std::filesystem::exists(folder.file("title/" + name + ".pdf")); }
     // The printer's first page is of that size in points, with the picture
     // turned onto it and as large as margins of that many points allow.
@@ -411,6 +422,23 @@ TEST_F(PrintSpoolerTest, ADocumentThatCannotBeWrittenForThePrinterIsNotHandedToI
     EXPECT_TRUE(server->jobs().empty());
 }
 
+// A printer that refuses the document (its queue takes no jobs): the line
+// says so with the server's own reason, and the page is left in the
+// folder.
+TEST_F(PrintSpoolerTest, ADocumentThePrinterRefusesIsLeftWithTheServersReason)
+{
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->refuseJobs("out of paper for the test")) << server->log();
+    testing::internal::CaptureStderr();
+    printNow("Grey");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.substr(0, told.find('\n') + 1),
+              "Quarnel: the printer Quarnel refused the document: Destination \"Quarnel\" is not accepting jobs.\n");
+    EXPECT_NE(told.find("it was written to " + folder.file("title/Grey.pdf") + "\n"), std::string::npos) << told;
+    EXPECT_TRUE(left("Grey"));
+    EXPECT_TRUE(server->jobs().empty());
+}
+
 // A print server's file whose close fails (a write that had not reached
 // it after all, as on a network file system): the printer is not given
 // it, the line says why, and the page is left in the folder.
@@ -431,11 +459,7 @@ TEST_F(PrintSpoolerTest, ADocumentWhoseFileFailsAtItsCloseIsNotHandedToThePrinte
         return -1;
     };
     testing::internal::CaptureStderr();
-    std::thread([&] {
-        std::unique_ptr<PrintJob> job = createSystemPrintJob(PrintDeadline::after(30000), folder.file("title"));
-        ASSERT_NE(job, nullptr);
-        document("Grey")(*job);
-    }).join();
+    printNow("Grey");
     seams::onClose = nullptr;
     EXPECT_EQ(failed.load(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
