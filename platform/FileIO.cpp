@@ -503,7 +503,7 @@ int makeReplacement(const std::string& targetHost, unsigned permissions, Tempora
     if (target)
         replaced = *target;
     const bool over = (target || stat(targetHost.c_str(), &replaced) == 0) && S_ISREG(replaced.st_mode);
-    if (const int error = makeTemporary(targetHost, over ? 0600 : permissions, temporary))
+    if (const int error = makeTemporary(targetHost, over ? privateMode(replaced.st_mode) : permissions, temporary))
         return error;
     const int error = over ? takePermissionsOf(temporary->fd, replaced.st_mode, replaced.st_gid) : 0;
     if (error)
@@ -517,13 +517,23 @@ int takePermissionsOf(int fd, unsigned replacedMode, unsigned replacedGroup)
     struct stat st;
     if (fstat(fd, &st) != 0)
         return errno;
-    // Without the file's group, its group may not read the new one.
-    if (st.st_gid != gid_t(replacedGroup) && fchown(fd, uid_t(-1), gid_t(replacedGroup)) != 0)
-        mode &= ~mode_t(070);
-    // Where permissions cannot be set (FAT), it stays its owner's alone.
+    // Without the file's group the new one is in the group it was made in.
+    // That group's members, as everyone else, may each have been of the
+    // old group or not: the new group and the others each get no more
+    // than both the old group and the others had (0604 and 0640 become
+    // 0600, 0664 0644), so that nobody reads or writes what they could not.
+    if (st.st_gid != gid_t(replacedGroup) && fchown(fd, uid_t(-1), gid_t(replacedGroup)) != 0) {
+        const mode_t both = mode & (mode >> 3) & 07;
+        mode = (mode & ~mode_t(077)) | both << 3 | both;
+    }
+    // Where the bits cannot be set (FAT, a refused fchmod) the file keeps
+    // the private mode it was made with: the save goes on, read by no more
+    // people than before.
     fchmod(fd, mode);
     return 0;
 }
+
+unsigned privateMode(unsigned replacedMode) { return replacedMode & 0600; }
 
 namespace {
 

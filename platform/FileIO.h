@@ -37,20 +37,29 @@ int makeTemporary(const std::string& targetHostPath, unsigned permissions, Tempo
 
 // As makeTemporary, for a file that is to take the place of the one at a
 // host path: where a plain file stands there, the temporary is made its
-// owner's alone and given that file's group and then its permission bits
-// (without its group's where the group cannot be had) before its first
-// byte, so that the file keeps them and nobody who may not read it reads
-// the new one at any moment. Elsewhere it has the permissions given.
+// owner's alone (privateMode) and given that file's group and then its
+// permission bits (takePermissionsOf) before its first byte, so that the
+// file keeps them and nobody who may not read it reads the new one at any
+// moment. Elsewhere it has the permissions given.
 // `target`: what stands at the path when the caller has looked already (a
 // plain file, not a link to one); else it is looked at.
 int makeReplacement(const std::string& targetHostPath, unsigned permissions, Temporary* temporary,
                     const struct stat* target = nullptr);
 
 // Gives a file of this user, open at fd, the group and then the permission
-// bits of a file it replaces (without the group's bits where the group
-// cannot be had): 0, or the system's error when the file cannot be looked
-// at. A file system without permissions (FAT) keeps the file's own.
+// bits of a file it replaces: 0, or the system's error when the file
+// cannot be looked at. Where the group cannot be had (the user is not of
+// it), the file's group and the others each get only the bits that both
+// the replaced file's group and its others had. Bits that cannot be set (a
+// file system without permissions, a refused fchmod) leave the file as it
+// was made, which is no failure: made with privateMode, it is then read by
+// no more people than the file it replaces.
 int takePermissionsOf(int fd, unsigned replacedMode, unsigned replacedGroup);
+
+// The mode a file that is to replace another is made with until it has
+// that file's permissions: its owner's alone, and no more than the
+// replaced file's owner bits allowed.
+unsigned privateMode(unsigned replacedMode);
 
 // Puts the temporary's bytes on the disk, then gives an unnamed one a name
 // of its own beside the file at a host path, and closes it: 0, or the

@@ -364,7 +364,7 @@ bool NewVersion::make(const Stamp& replaced)
     // Over a file, the new version is its owner's alone until it has the
     // file's group, and then the file's permissions, before its first byte:
     // nobody who may not read the file reads it here at any moment.
-    const mode_t made = replaced.present ? 0600 : 0666;
+    const mode_t made = replaced.present ? mode_t(privateMode(replaced.mode)) : 0666;
     if (ownName) {
         static std::atomic<unsigned> serial{0};
         static const unsigned salt = std::random_device()();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -117,8 +118,10 @@ std::string whyNoConnection(const PrintDeadline& deadline)
 // to go on waiting. Not sooner: the body of an answer whose head has come
 // is waited for one such interval only, without asking, so a server that
 // a loaded machine kept from sending it for a tenth of a second would
-// have its answer taken for a broken one, and the page for refused. When
-// none could be made before the deadline, `why` tells why.
+// have its answer taken for a broken one, and the page for refused. The
+// deadline's stop does not wait for that second: it shuts the socket
+// (PrintStop). When none could be made before the deadline, `why` tells
+// why.
 class ServerConnection {
 public:
     explicit ServerConnection(const PrintDeadline& limit) : deadline(limit)
@@ -140,9 +143,13 @@ public:
             return;
         }
         httpSetTimeout(http, 1.0, &ServerConnection::goOn, this);
+        if (deadline.stop)
+            watched = deadline.stop->watch(httpGetFd(http));
     }
     ~ServerConnection()
     {
+        if (watched >= 0)
+            deadline.stop->unwatch(watched);
         if (http)
             httpClose(http);
     }
@@ -157,6 +164,27 @@ private:
     static int goOn(http_t*, void* self) { return !static_cast<ServerConnection*>(self)->deadline.passed(); }
 
     http_t* http = nullptr;
+    int watched = -1; // its socket as the stop watches it
+};
+
+// The printer as the server described it. The document is handed to it as
+// it was found, never looked up again by its name: libcups looks a printer
+// that it cannot find that way up once more on a connection of its own,
+// whose answers it waits for a minute, past the deadline and the stop.
+struct Destination {
+    Destination() = default;
+    ~Destination()
+    {
+        if (info)
+            cupsFreeDestInfo(info);
+        if (dest)
+            cupsFreeDests(1, dest);
+    }
+    Destination(const Destination&) = delete;
+    Destination& operator=(const Destination&) = delete;
+
+    cups_dest_t* dest = nullptr;
+    cups_dinfo_t* info = nullptr; // null when the server did not describe it
 };
 
 class PdfPrintJob : public PrintJob {
@@ -180,10 +208,12 @@ public:
     PdfPrintJob& operator=(const PdfPrintJob&) = delete;
 
     // Its documents go to that printer, on that paper when one is named.
-    void sendTo(std::unique_ptr<ServerConnection> connection, std::string name, std::string paperName)
+    void sendTo(std::unique_ptr<ServerConnection> connection, std::unique_ptr<Destination> found,
+                std::string paperName)
     {
         server = std::move(connection);
-        printer = std::move(name);
+        destination = std::move(found);
+        printer = destination->dest->name;
         media = std::move(paperName);
     }
     // Why no printer takes its documents, said before where they are left.
@@ -349,8 +379,8 @@ private:
         int count = 0;
         if (!media.empty())
             count = cupsAddOption("media", media.c_str(), count, &options);
-        const int id = cupsPrintFile2(server->get(), printer.c_str(), spoolPath.c_str(), documentName.c_str(), count,
-                                      options);
+        // Once the program ends the server is not asked again.
+        const int id = server->deadline.stopped() ? 0 : handOver(count, options);
         cupsFreeOptions(count, options);
         dropSpool();
         if (id > 0)
@@ -361,8 +391,55 @@ private:
             note = "the printer " + printer + " did not take the document within " +
                    seconds(server->deadline.limitMs);
         else
-            note = "the printer " + printer + " refused the document: " + cupsLastErrorString();
+            note = "the printer " + printer + " refused the document: " + refusal;
         return leave();
+    }
+
+    // Makes a job of the document on the printer found, sending it the
+    // print server's file: the job's number, or 0 with `refusal` saying why.
+    int handOver(int count, cups_option_t* options)
+    {
+        http_t* http = server->get();
+        cups_dest_t* dest = destination->dest;
+        cups_dinfo_t* info = destination->info;
+        int id = 0;
+        if (!info) {
+            id = cupsPrintFile2(http, printer.c_str(), spoolPath.c_str(), documentName.c_str(), count, options);
+            refusal = cupsLastErrorString();
+            return id;
+        }
+        if (cupsCreateDestJob(http, dest, info, &id, documentName.c_str(), count, options) >
+                IPP_STATUS_OK_CONFLICTING ||
+            id <= 0) {
+            refusal = cupsLastErrorString();
+            return 0;
+        }
+        http_status_t status =
+            cupsStartDestDocument(http, dest, info, id, documentName.c_str(), CUPS_FORMAT_AUTO, 0, nullptr, 1);
+        const int file = open(spoolPath.c_str(), O_RDONLY | O_CLOEXEC);
+        int readError = file >= 0 ? 0 : errno;
+        char buffer[65536];
+        while (!readError && status == HTTP_STATUS_CONTINUE) {
+            const ssize_t n = ::read(file, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                readError = errno;
+            if (n <= 0)
+                break;
+            status = cupsWriteRequestData(http, buffer, size_t(n));
+        }
+        if (file >= 0)
+            close(file);
+        if (!readError && status == HTTP_STATUS_CONTINUE &&
+            cupsFinishDestDocument(http, dest, info) <= IPP_STATUS_OK_CONFLICTING)
+            return id;
+        refusal = readError ? "its file in " + temporaryFolder() + " could not be read (" + fileErrorText(readError) + ")"
+                            : std::string(cupsLastErrorString());
+        // A server that answers is told that the job goes.
+        if (!server->deadline.passed())
+            cupsCancelDestJob(http, dest, id);
+        return 0;
     }
 
     // Leaves the document in the print folder, else in one of the
@@ -382,9 +459,11 @@ private:
     int dpi;
     std::string folder; // a host path; the current directory when empty
     std::unique_ptr<ServerConnection> server;
+    std::unique_ptr<Destination> destination;
     std::string printer;
     std::string media;
     std::string note;
+    std::string refusal; // why the printer did not take the document
     bool landscape = false;
     bool inPage = false;
     std::string documentName;
@@ -398,7 +477,7 @@ private:
 
 // The default printer and its paper.
 struct Printer {
-    std::string name;
+    std::unique_ptr<Destination> destination;
     std::string media; // as the printer names it; empty when it names none
     Size paper;        // portrait, pixels
     Size margins;      // the widest of left and right, of top and bottom
@@ -463,15 +542,14 @@ Lookup findPrinter(ServerConnection& server, int dpi, Printer* printer)
     http_t* http = server.get();
     if (!http)
         return server.deadline.passed() ? Lookup::NO_ANSWER : Lookup::UNREACHABLE;
-    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
-    if (!dest)
+    std::unique_ptr<Destination> found(new Destination);
+    found->dest = cupsGetNamedDest(http, nullptr, nullptr);
+    if (!found->dest)
         return server.deadline.passed() ? Lookup::NO_ANSWER : Lookup::NO_PRINTER;
-    printer->name = dest->name;
-    cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
-    findPaper(http, dest, info, dpi, printer);
-    if (info)
-        cupsFreeDestInfo(info);
-    cupsFreeDests(1, dest);
+    if (!server.deadline.stopped())
+        found->info = cupsCopyDestInfo(http, found->dest);
+    findPaper(http, found->dest, found->info, dpi, printer);
+    printer->destination = std::move(found);
     return Lookup::FOUND;
 }
 
@@ -491,7 +569,7 @@ std::unique_ptr<PrintJob> createSystemPrintJob(const PrintDeadline& deadline, co
     if (found == Lookup::FOUND) {
         std::unique_ptr<PdfPrintJob> job(
             new PdfPrintJob(printer.paper, printer.margins, PRINT_DOTS_PER_INCH, std::move(where)));
-        job->sendTo(std::move(server), printer.name, printer.media);
+        job->sendTo(std::move(server), std::move(printer.destination), printer.media);
         return job;
     }
     std::unique_ptr<PdfPrintJob> job(

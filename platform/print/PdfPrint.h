@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 // Printing on Linux, for every backend: a print job renders its pages into
 // a PDF document (cairo) and hands it to a CUPS printer, or leaves it in a
@@ -28,17 +30,45 @@ Size a4PageSize(int dotsPerInch);
 enum { PRINT_SERVER_LIMIT_MS = 10000 };
 int printServerLimitMs();
 
+// What tells print jobs on other threads that the program ends. Once
+// stopped, their waits for the print server end at once: their deadlines
+// have passed, and each connection to the server that is watched has its
+// socket shut for reading, which wakes the wait libcups is in (it asks
+// whether to go on only after each second without an answer, so that the
+// body of an answer that comes late is still waited for). Any thread.
+class PrintStop {
+public:
+    PrintStop() = default;
+    ~PrintStop();
+    PrintStop(const PrintStop&) = delete;
+    PrintStop& operator=(const PrintStop&) = delete;
+
+    void stop();
+    bool stopped() const { return flag.load(); }
+    // Watches a connection's socket until unwatch: a descriptor of its own
+    // for it, so that the stop never shuts a number that meanwhile names
+    // another file; -1 when it cannot be had. A socket watched after the
+    // stop is shut at once.
+    int watch(int socket);
+    void unwatch(int watched);
+
+private:
+    std::atomic<bool> flag{false};
+    std::mutex lock;
+    std::vector<int> sockets; // the descriptors watch gave
+};
+
 // When a job stops waiting for the print server: at `until`, or at once
-// once another thread sets `stop`.
+// once another thread stops `stop`.
 struct PrintDeadline {
     std::chrono::steady_clock::time_point until;
-    const std::atomic<bool>* stop = nullptr;
+    PrintStop* stop = nullptr;
     int limitMs = PRINT_SERVER_LIMIT_MS; // named in the messages
 
-    bool stopped() const { return stop && stop->load(); }
+    bool stopped() const { return stop && stop->stopped(); }
     bool passed() const { return stopped() || std::chrono::steady_clock::now() >= until; }
     // From now, limitMs milliseconds.
-    static PrintDeadline after(int limitMs, const std::atomic<bool>* stop = nullptr);
+    static PrintDeadline after(int limitMs, PrintStop* stop = nullptr);
 };
 
 // A job whose pages are PDF pages of the portrait size (pixels at

@@ -25,7 +25,7 @@ struct PrintSpooler::State {
     int printing = 0;
     bool closing = false;
     bool finished = false; // the thread is past its last document
-    std::atomic<bool> stop{false};
+    PrintStop stop;
 };
 
 void PrintSpooler::serve(std::shared_ptr<State> s)
@@ -60,7 +60,7 @@ PrintSpooler::~PrintSpooler()
     {
         std::unique_lock<std::mutex> guard(state->lock);
         state->closing = true;
-        state->stop = true;
+        state->stop.stop();
         state->changed.notify_all();
         finished = state->changed.wait_for(guard, std::chrono::milliseconds(patienceMs(CLOSING_GRACE_MS)),
                                            [this] { return state->finished; });

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -46,7 +49,46 @@ std::string hostPrintFolder()
     return folder.empty() ? std::string() : toHostPath(folder);
 }
 
-PrintDeadline PrintDeadline::after(int limitMs, const std::atomic<bool>* stop)
+PrintStop::~PrintStop()
+{
+    for (int watched : sockets)
+        close(watched);
+}
+
+void PrintStop::stop()
+{
+    flag = true;
+    std::lock_guard<std::mutex> guard(lock);
+    // For reading only: a socket shut for writing would raise SIGPIPE at
+    // libcups' next write.
+    for (int watched : sockets)
+        shutdown(watched, SHUT_RD);
+}
+
+int PrintStop::watch(int socket)
+{
+    const int watched = socket < 0 ? -1 : fcntl(socket, F_DUPFD_CLOEXEC, 0);
+    if (watched < 0)
+        return -1;
+    std::lock_guard<std::mutex> guard(lock);
+    if (flag)
+        shutdown(watched, SHUT_RD);
+    sockets.push_back(watched);
+    return watched;
+}
+
+void PrintStop::unwatch(int watched)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (size_t i = 0; i < sockets.size(); ++i)
+        if (sockets[i] == watched) {
+            close(watched);
+            sockets.erase(sockets.begin() + long(i));
+            return;
+        }
+}
+
+PrintDeadline PrintDeadline::after(int limitMs, PrintStop* stop)
 {
     PrintDeadline d;
     d.until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);

@@ -231,6 +231,65 @@ TEST_F(CReplacingFileTest, AReplacedFileKeepsItsGroupAndPermissions)
     umask(umaskBefore);
 }
 
+// Where a file's group cannot be given to its replacement (the player is
+// not of it: fchown refused), the new file is in the player's group, and
+// that group and the others each get only the bits both the old group and
+// the others had. Where no bits can be set (fchmod refused), the write
+// still succeeds, its file its owner's alone and no more than the old
+// owner bits allowed. Nobody may read or write what they could not.
+TEST_F(CReplacingFileTest, AFileWhoseGroupOrBitsCannotBeGivenOpensToNobodyNew)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file of a group the player is not of is made by root";
+    tmp.write("source", "copied");
+    const gid_t own = getegid(), other = 65534;
+    const struct {
+        mode_t mode;
+        bool groupRefused, bitsRefused;
+        mode_t kept;
+    } cases[] = {
+        {0604, true, false, 0600}, {0640, true, false, 0600}, {0664, true, false, 0644},
+        {0646, true, false, 0644}, {0666, true, false, 0666}, {0751, true, false, 0711},
+        {0644, false, true, 0600}, {0664, true, true, 0600},  {0400, false, true, 0400},
+    };
+    const mode_t umaskBefore = umask(022);
+    seams::Clear clear;
+    for (const Writer& w : writers())
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ", mode " + std::to_string(c.mode) + (c.groupRefused ? ", no group" : "") +
+                         (c.bitsRefused ? ", no bits" : ""));
+            ASSERT_EQ(chmod(tmp.file("save.dat").c_str(), c.mode), 0);
+            ASSERT_EQ(chown(tmp.file("save.dat").c_str(), uid_t(-1), c.groupRefused ? other : own), 0);
+            int refused = 0;
+            seams::onFchown = [&](int fd, uid_t owner, gid_t group) {
+                if (!c.groupRefused)
+                    return seams::realFchown(fd, owner, group);
+                ++refused;
+                errno = EPERM;
+                return -1;
+            };
+            seams::onFchmod = [&](int fd, mode_t mode) {
+                if (!c.bitsRefused)
+                    return seams::realFchmod(fd, mode);
+                ++refused;
+                errno = EPERM;
+                return -1;
+            };
+            EXPECT_TRUE(w.write());
+            seams::onFchown = nullptr;
+            seams::onFchmod = nullptr;
+            EXPECT_EQ(refused, int(c.groupRefused) + int(c.bitsRefused));
+            EXPECT_EQ(tmp.read("save.dat"), w.bytes);
+            struct stat st;
+            ASSERT_EQ(stat(tmp.file("save.dat").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.kept) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_gid, own);
+            ASSERT_EQ(chmod(tmp.file("save.dat").c_str(), 0644), 0);
+            tmp.write("save.dat", "old bytes");
+        }
+    umask(umaskBefore);
+}
+
 // What the player (or another program) keeps at the names a temporary
 // once had, "<name>.tmp" and "<name>.old" - a file, a folder, a link -
 // stays as it is: it is neither removed, nor written through, nor in the

@@ -7,6 +7,9 @@
  *   rename  a rename onto a name in one of the folders
  *   read    a read of one of the files past its first bytes: a read that
  *           fails midway
+ *   fchown  the change of a group of a plain file in one of the folders,
+ *           as for a player who is not of that group (EPERM)
+ *   fchmod  the change of a plain file's permission bits there
  * With QUARNEL_TEST_NO_UNNAMED set, the disk has no unnamed files: every
  * O_TMPFILE fails with EOPNOTSUPP. With QUARNEL_TEST_NO_LINKS set, it has
  * neither hard links (link and linkat fail with EPERM) nor a rename that
@@ -25,6 +28,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 static int failing(const char* call)
@@ -162,15 +166,41 @@ int open(const char* path, int flags, ...)
     return openat(AT_FDCWD, path, flags, mode);
 }
 
+/* Whether a call named fails for the plain file open at fd. */
+static int failsForFile(const char* call, int fd)
+{
+    char path[PATH_MAX];
+    return failing(call) && pathOf(fd, path, sizeof path) && inNamedFolder(AT_FDCWD, path);
+}
+
 int fsync(int fd)
 {
     static int (*real)(int);
     if (!real)
         real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
-    char path[PATH_MAX];
-    if (failing("fsync") && pathOf(fd, path, sizeof path) && inNamedFolder(AT_FDCWD, path))
+    if (failsForFile("fsync", fd))
         return failWith();
     return real(fd);
+}
+
+int fchown(int fd, uid_t owner, gid_t group)
+{
+    static int (*real)(int, uid_t, gid_t);
+    if (!real)
+        real = (int (*)(int, uid_t, gid_t))dlsym(RTLD_NEXT, "fchown");
+    if (failsForFile("fchown", fd))
+        return failWith();
+    return real(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode)
+{
+    static int (*real)(int, mode_t);
+    if (!real)
+        real = (int (*)(int, mode_t))dlsym(RTLD_NEXT, "fchmod");
+    if (failsForFile("fchmod", fd))
+        return failWith();
+    return real(fd, mode);
 }
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags)

@@ -210,6 +210,77 @@ TEST(FailingDiskTest, EachWriterKeepsThePermissionsOfTheFileItReplaces)
     umask(umaskBefore);
 }
 
+// A player's file of a group the player is not of (the system refuses the
+// player that group: fchown fails with EPERM) is replaced by one of the
+// player's group, which, as the others, gets only the bits both the old
+// group and the others had: a file everyone but its group could read
+// (0604) is the player's alone, one its group could also write (0664) is
+// read by all. Where the bits cannot be set at all (fchmod refused), the
+// save succeeds and its file is the player's alone. So for every writer
+// and the settings file; nothing is told.
+TEST(FailingDiskTest, AFileWhoseGroupOrBitsCannotBeGivenOpensToNobodyNew)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a file of a group the player is not of is made by root";
+    const gid_t own = getegid(), other = 65534;
+    const struct {
+        const char* call; // the call the preloaded disk refuses
+        mode_t mode;
+        gid_t group;
+        mode_t kept;
+    } cases[] = {
+        {"fchown", 0604, other, 0600},
+        {"fchown", 0664, other, 0644},
+        {"fchmod", 0644, own, 0600},
+    };
+    const size_t CASES = sizeof cases / sizeof cases[0];
+    const mode_t umaskBefore = umask(022);
+    for (const Writer& w : writers()) {
+        testsupport::TempDir tmps[CASES];
+        std::unique_ptr<testsupport::ChildProgram> hosts[CASES];
+        std::vector<std::string> files = w.kept;
+        if (w.made.count(SETTINGS))
+            files.push_back(SETTINGS);
+        for (size_t i = 0; i < CASES; ++i) {
+            const std::string folder = writeTitle(tmps[i], w);
+            for (const std::string& k : files) {
+                tmps[i].write("title/" + k, k == SETTINGS ? "[S]\r\nDONE=0\r\n" : OLD);
+                ASSERT_EQ(chown(tmps[i].file("title/" + k).c_str(), uid_t(-1), cases[i].group), 0);
+                ASSERT_EQ(chmod(tmps[i].file("title/" + k).c_str(), cases[i].mode), 0);
+            }
+            // The folders of the files, the settings file's among them.
+            std::string at = folder;
+            for (const std::string& k : files)
+                if (k.find('/') != std::string::npos)
+                    at += ":" + folder + "/" + k.substr(0, k.rfind('/'));
+            const char* asan = std::getenv("ASAN_OPTIONS");
+            hosts[i] = play(tmps[i], w, 0,
+                            {{"LD_PRELOAD", QUARNEL_FAILING_DISK},
+                             {"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                                                  "verify_asan_link_order=0"},
+                             {"QUARNEL_TEST_FAIL_CALL", cases[i].call},
+                             {"QUARNEL_TEST_FAIL_ERROR", std::to_string(EPERM)},
+                             {"QUARNEL_TEST_FAIL_AT", at}});
+        }
+        for (size_t i = 0; i < CASES; ++i) {
+            SCOPED_TRACE(std::string(w.what) + ", " + cases[i].call + " refused, mode " + std::to_string(cases[i].mode));
+            EXPECT_EQ(hosts[i]->wait(testsupport::PATIENCE_MS), 0) << tmps[i].read("output.txt");
+            EXPECT_EQ(tmps[i].read("output.txt"), "");
+            for (const std::string& k : files) {
+                EXPECT_NE(tmps[i].read("title/" + k), OLD) << k;
+                struct stat st;
+                ASSERT_EQ(stat(tmps[i].file("title/" + k).c_str(), &st), 0) << k;
+                EXPECT_EQ(st.st_mode & 07777, cases[i].kept) << k << ": " << std::oct << (st.st_mode & 07777);
+                EXPECT_EQ(st.st_gid, own) << k;
+            }
+            if (w.made.count(SETTINGS)) {
+                EXPECT_EQ(nettest::iniValue(tmps[i].file("title/" + SETTINGS), "S", "DONE"), "1");
+            }
+        }
+    }
+    umask(umaskBefore);
+}
+
 // COPYFILE onto a file the player may not replace - the player's own
 // read-only copy; another player's file in a folder they share (sticky, as
 // /tmp), which this player may or may not write into - answers FALSE and
@@ -268,6 +339,28 @@ TEST(FailingDiskTest, ACopyOntoAFileThePlayerMayNotReplaceSaysWhy)
         ASSERT_EQ(stat((folder + "/Rara/S/copy.dat").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode);
         EXPECT_EQ(st.st_uid, c.owner);
+        EXPECT_EQ(filesBelow(folder, {SETTINGS, LOCK}), before);
+    }
+}
+
+// COPYFILE of a source that is not there answers FALSE and says nothing:
+// no read failed, and the target keeps its bytes, nothing left beside it.
+TEST(FailingDiskTest, ACopyOfASourceThatIsNotThereAnswersFalseSilently)
+{
+    for (const Writer& w : writers()) {
+        if (!copies(w))
+            continue;
+        SCOPED_TRACE(w.what);
+        testsupport::TempDir tmp;
+        const std::string folder = writeTitle(tmp, w, replaced(w.code, "big.src", "gone.src"));
+        tmp.write("title/Rara/S/copy.dat", OLD);
+        const std::set<std::string> before = filesBelow(folder, {SETTINGS, LOCK});
+        std::unique_ptr<testsupport::ChildProgram> host = play(tmp, w, 0);
+        EXPECT_EQ(host->wait(testsupport::PATIENCE_MS), 0) << tmp.read("output.txt");
+        EXPECT_EQ(tmp.read("output.txt"), "");
+        EXPECT_EQ(nettest::iniValue(folder + "/" + SETTINGS, "S", "COPIED"), "FALSE");
+        EXPECT_EQ(nettest::iniValue(folder + "/" + SETTINGS, "S", "DONE"), "1");
+        EXPECT_TRUE(tmp.read("title/Rara/S/copy.dat") == OLD);
         EXPECT_EQ(filesBelow(folder, {SETTINGS, LOCK}), before);
     }
 }

@@ -16,12 +16,18 @@
 // After GoogleTest, whose names Xlib's macros would change.
 #include "HostInWindow.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -113,13 +119,17 @@ protected:
     // The title, in the folder below the test's named by `below` ("" or
     // ending in '/'): the striped screen; N counts its frames and P its
     // prints, one at each of the times given (milliseconds after the scene
-    // began).
-    void writeTitle(const std::vector<int>& printTimes, const std::string& below = std::string())
+    // began). With exitAt, it sets E to 1 and ends (EXIT) that long after
+    // the scene began.
+    void writeTitle(const std::vector<int>& printTimes, const std::string& below = std::string(), int exitAt = 0)
     {
         std::string scene = "OBJECT=SCREEN\nSCREEN:TYPE=IMAGE\nSCREEN:FILENAME=stripes.img\nSCREEN:TOCANVAS=TRUE\n"
                             "SCREEN:VISIBLE=TRUE\n"
                             "OBJECT=FRAMES\nFRAMES:TYPE=TIMER\nFRAMES:ELAPSE=1\nFRAMES:ONTICK={N^ADD(1);}\n";
-        for (const char* counter : {"N", "P"})
+        if (exitAt > 0)
+            scene += "OBJECT=QUIT\nQUIT:TYPE=TIMER\nQUIT:ELAPSE=" + std::to_string(exitAt) +
+                     "\nQUIT:TICKS=1\nQUIT:ONTICK={E^SET(1);GAME^EXIT();}\n";
+        for (const char* counter : {"N", "P", "E"})
             scene += std::string("OBJECT=") + counter + "\n" + counter + ":TYPE=INTEGER\n" + counter + ":VALUE=0\n" +
                      counter + ":TOINI=TRUE\n";
         for (size_t i = 0; i < printTimes.size(); ++i) {
@@ -231,6 +241,105 @@ TEST_F(HostPrintTest, AServerThatAnswersNothingHoldsNeitherTheFramesNorTheEnd)
                             tmp.file("DocPrint-2.pdf")),
               std::string::npos)
         << errors();
+    server->resume();
+    EXPECT_TRUE(server->jobs().empty());
+}
+
+// A print server that takes every connection and answers nothing.
+class SilentServer {
+public:
+    explicit SilentServer(const std::string& path)
+    {
+        listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (listening < 0 || bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listening, 16) != 0)
+            return;
+        taker = std::thread([this] {
+            while (!ending) {
+                pollfd ready{listening, POLLIN, 0};
+                if (poll(&ready, 1, 50) == 1) {
+                    const int connection = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (connection >= 0)
+                        taken.push_back(connection);
+                }
+            }
+        });
+    }
+    ~SilentServer()
+    {
+        ending = true;
+        if (taker.joinable())
+            taker.join();
+        for (int connection : taken)
+            close(connection);
+        if (listening >= 0)
+            close(listening);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+private:
+    int listening = -1;
+    std::atomic<bool> ending{false};
+    std::vector<int> taken; // the taker's own until it ends
+    std::thread taker;
+};
+
+// The program's end while a page waits for a print server that answers
+// nothing - one that takes the connection and never answers, or one
+// stopped - comes at once, not at libcups' next second: within half a
+// second of SIGTERM, of the window's closing or of the title's EXIT,
+// besides what the machine's load took. The page is left in the title's
+// folder, and the line says the program ended first.
+TEST_F(HostPrintTest, ItsEndWhileAPageWaitsForTheServerComesAtOnce)
+{
+    enum class End { SIGNAL, CLOSE, EXIT };
+    const struct {
+        const char* what;
+        bool silent; // the server that never answers, rather than the stopped one
+        End end;
+    } cases[] = {
+        {"SIGTERM, a server that never answers", true, End::SIGNAL},
+        {"SIGTERM, a stopped server", false, End::SIGNAL},
+        {"the window closed, a stopped server", false, End::CLOSE},
+        {"EXIT, a stopped server", false, End::EXIT},
+    };
+    SilentServer silent(tmp.file("silent.sock"));
+    server->stop();
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = tmp.file("case" + std::to_string(n++)),
+                          below = folder.substr(tmp.path().size() + 1) + "/";
+        // The page waits for the server well past the EXIT.
+        writeTitle({300}, below, c.end == End::EXIT ? 2300 : 0);
+        start(folder, {"-window"},
+              {{"QUARNEL_PRINT_TIMEOUT_MS", "30000"}, {"CUPS_SERVER", c.silent ? tmp.file("silent.sock") : server->socket()}});
+        ASSERT_TRUE(within([&] { return counter("P", below) == 1; })) << errors();
+        // The spooler's thread waits in libcups for the server's answer.
+        ASSERT_TRUE(within([&] { return testsupport::aThreadPolls(host, 1000); })) << errors();
+        if (c.end == End::EXIT) {
+            ASSERT_TRUE(within([&] { return counter("E", below) == 1; })) << errors();
+        }
+        testsupport::KeptFromRunning kept({host});
+        const Clock::time_point ending = Clock::now();
+        if (c.end == End::SIGNAL)
+            kill(host, SIGTERM);
+        else if (c.end == End::CLOSE)
+            x.clickClose(x.findWindow("Quarnel print test"));
+        ASSERT_TRUE(kept.sampleUntil([this] { return testsupport::hasEnded(host); }));
+        const long long took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ending).count();
+        EXPECT_EQ(waitForExit(), 0) << errors();
+        EXPECT_LT(took - kept.ms(), 500) << took << " ms, " << kept.ms() << " ms of them kept from running";
+        EXPECT_NE(errors().find("Quarnel: the program ended before the print server answered\n"
+                                "Quarnel: no printer took the document; it was written to " +
+                                folder + "/DocPrint.pdf"),
+                  std::string::npos)
+            << errors();
+    }
     server->resume();
     EXPECT_TRUE(server->jobs().empty());
 }

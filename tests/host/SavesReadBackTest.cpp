@@ -1,7 +1,7 @@
 // What a title saves comes back as it was at its next run, each run the
 // program itself: a settings value and a database field longer than any
 // line buffer, and database rows with empty texts first, in the middle and
-// last.
+// last; an empty database saved and loaded back stays empty.
 #include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
@@ -87,6 +87,22 @@ TEST(SavesReadBackTest, DatabaseRowsLoadAsTheyWereSaved)
     play(tmp, table + behaviour("P^SET(\"m\",\"m\",99,9.5,\"m\");DB^LOAD(\"rows.txt\");"
                                 "DB^SAVE(\"back.txt\");GAME^EXIT();"));
     EXPECT_EQ(tmp.read("Rara/S/back.txt"), saved);
+}
+
+// A database without rows saves an empty file over the rows it held, and
+// that file loads back no row: the next run's database stays empty.
+TEST(SavesReadBackTest, AnEmptyDatabaseSavesNoLineAndLoadsBackNoRow)
+{
+    testsupport::TempDir tmp;
+    tmp.write("Rara/S/rows.txt", "Ann|12\r\n");
+    const std::string table = "OBJECT=P\nP:TYPE=STRUCT\nP:FIELDS=NAME<STRING>,SCORE<INTEGER>\n"
+                              "OBJECT=DB\nDB:TYPE=DATABASE\nDB:MODEL=P\n"
+                              "OBJECT=ROWS\nROWS:TYPE=INTEGER\nROWS:VALUE=-1\nROWS:TOINI=TRUE\n";
+    play(tmp, table + behaviour("DB^SAVE(\"rows.txt\");GAME^EXIT();"));
+    EXPECT_EQ(tmp.read("Rara/S/rows.txt"), "");
+
+    play(tmp, table + behaviour("DB^LOAD(\"rows.txt\");ROWS^SET(DB^GETROWSNO());GAME^EXIT();"));
+    EXPECT_NE(tmp.read("Quarnel.ini").find("\r\nROWS=0\r\n"), std::string::npos) << tmp.read("Quarnel.ini");
 }
 
 } // namespace

@@ -292,6 +292,35 @@ TEST(LeftDocumentTest, APageMovedByAPlainRenameKeepsTheNameItClaimed)
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"DocPrint.pdf", "DocPrint-2.pdf"}));
 }
 
+// A move that fails after another file took its claim's place (the player
+// put a file of their own at the page's name in that instant) leaves that
+// file: only the claim itself, while it is still there, is taken back.
+TEST(LeftDocumentTest, AFailedMoveLeavesTheFileThatTookItsClaimsPlace)
+{
+    testsupport::TempDir tmp;
+    const std::string folder = tmp.file("folder");
+    std::filesystem::create_directories(folder);
+    tmp.write("theirs", "the player's own");
+    seams::Clear clear;
+    OnDisk onDisk(Disk::NO_LINKS_NOR_KEEPING_RENAME);
+    int moves = 0;
+    seams::onRenameat = [&](int fromFolder, const char* from, int toFolder, const char* to) {
+        if (std::string(to) != folder + "/DocPrint.pdf")
+            return seams::realRenameat(fromFolder, from, toFolder, to);
+        ++moves;
+        EXPECT_EQ(seams::realRenameat(AT_FDCWD, tmp.file("theirs").c_str(), AT_FDCWD, to), 0);
+        errno = EIO;
+        return -1;
+    };
+    int error = -1;
+    EXPECT_EQ(writeAtFreeName(folder, "DocPrint", "%PDF lost %%EOF\n", &error), "");
+    seams::onRenameat = nullptr;
+    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(error, EIO);
+    EXPECT_EQ(tmp.read("folder/DocPrint.pdf"), "the player's own");
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"DocPrint.pdf"});
+}
+
 // A page the system says did not reach the disk (fsync fails: EIO) is not
 // left there: the next folder takes it, and the line names the reason.
 TEST(LeftDocumentTest, APageThatDidNotReachTheDiskGoesToTheNextFolder)

@@ -67,6 +67,17 @@ protected:
             job.endDocument();
         };
     }
+    // Prints the document at once (createSystemPrintJob), leaving it in the
+    // title's folder where the printer does not take it, on a thread of its
+    // own as the spooler's.
+    void printNow(const std::string& name)
+    {
+        std::thread([&] {
+            std::unique_ptr<PrintJob> job = createSystemPrintJob(PrintDeadline::after(30000), folder.file("title"));
+            ASSERT_NE(job, nullptr);
+            document(name)(*job);
+        }).join();
+    }
     bool left(const std::string& name) const { return std::filesystem::exists(folder.file("title/" + name + ".pdf")); }
     // The printer's first page is of that size in points, with the picture
     // turned onto it and as large as margins of that many points allow.
@@ -216,6 +227,100 @@ TEST_F(PrintSpoolerTest, AServerSlowToSendItsAnswersStillTakesTheDocument)
     EXPECT_FALSE(left("Slow"));
 }
 
+// The spooler's end while its page waits for a server that has stopped
+// answering - before its printer was found, or once the page is on its
+// way to it - is heard at once, not at libcups' next second: the spooler
+// is gone within half a second, besides what the machine's load took, and
+// the page is left in the folder.
+TEST_F(PrintSpoolerTest, ItsEndWhileAPageWaitsForTheServerIsHeardAtOnce)
+{
+    ASSERT_NE(server, nullptr);
+    for (const bool found : {false, true}) {
+        const std::string name = found ? "OnItsWay" : "LookingUp";
+        SCOPED_TRACE(name);
+        auto stopped = std::make_shared<std::atomic<bool>>(!found);
+        if (!found)
+            server->stop();
+        std::optional<PrintSpooler> spooler(std::in_place);
+        const std::function<void(PrintJob&)> draw = document(name);
+        ASSERT_TRUE(spooler->print([this, stopped, draw](PrintJob& job) {
+            if (!*stopped) {
+                server->stop();
+                *stopped = true;
+            }
+            draw(job);
+        }));
+        // The spooler's thread waits in libcups for the stopped server's
+        // answer.
+        bool waiting = false;
+        for (auto until = Clock::now() + std::chrono::milliseconds(testsupport::PATIENCE_MS);
+             !(waiting = *stopped && testsupport::aThreadPolls(getpid(), 1000)) && Clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(waiting);
+        EXPECT_EQ(spooler->pending(), 1);
+        testsupport::KeptFromRunning kept({getpid()});
+        const Clock::time_point ending = Clock::now();
+        spooler.reset();
+        kept.sample();
+        const long long took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ending).count();
+        EXPECT_LT(took - kept.ms(), 500) << took << " ms, " << kept.ms() << " ms of them kept from running";
+        EXPECT_TRUE(left(name));
+        server->resume();
+    }
+}
+
+// A print server whose name's lookup never ends (a wait libcups does not
+// bound) holds the spooler's end no longer than its grace: the thread is
+// left to end with the program. Let go afterwards, it leaves its page.
+TEST_F(PrintSpoolerTest, ItsEndIsBoundedWhileTheServersNameIsNeverFound)
+{
+    ASSERT_NE(server, nullptr);
+    testsupport::KeptVariables kept;
+    kept.keep("CUPS_SERVER");
+    setenv("CUPS_SERVER", "print.server.invalid", 1);
+    struct Lookup {
+        std::promise<void> begun, released;
+        std::shared_future<void> release = released.get_future().share();
+        std::atomic<bool> inside{false};
+    };
+    auto lookup = std::make_shared<Lookup>();
+    std::future<void> begun = lookup->begun.get_future();
+    seams::Clear clear;
+    seams::onGetaddrinfo = [lookup](const char* node, const char* service, const addrinfo* hints, addrinfo** result) {
+        if (!node || std::string(node) != "print.server.invalid")
+            return seams::realGetaddrinfo(node, service, hints, result);
+        lookup->inside = true;
+        lookup->begun.set_value();
+        lookup->release.wait();
+        lookup->inside = false;
+        return EAI_AGAIN;
+    };
+    auto spooler = std::make_unique<PrintSpooler>();
+    ASSERT_TRUE(spooler->print(document("NeverFound")));
+    ASSERT_EQ(begun.wait_for(std::chrono::milliseconds(testsupport::PATIENCE_MS)), std::future_status::ready);
+
+    const int grace = patienceMs(PrintSpooler::CLOSING_GRACE_MS);
+    testsupport::KeptFromRunning load({getpid()});
+    const Clock::time_point ending = Clock::now();
+    std::future<void> gone = std::async(std::launch::async, [&spooler] { spooler.reset(); });
+    // Well past the grace: the end is only to let go of its thread then.
+    const bool bounded = gone.wait_for(std::chrono::milliseconds(grace + 10000)) == std::future_status::ready;
+    load.sample();
+    const long long took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ending).count();
+    lookup->released.set_value();
+    gone.wait();
+    EXPECT_TRUE(bounded) << "the end waited for the lookup";
+    EXPECT_GE(took, grace);
+    EXPECT_LT(took - load.ms(), grace + 500) << took << " ms, " << load.ms() << " ms of them kept from running";
+    // Let go, the thread leaves the page and ends.
+    for (auto until = Clock::now() + std::chrono::milliseconds(testsupport::PATIENCE_MS);
+         (lookup->inside || !left("NeverFound")) && Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(left("NeverFound"));
+    EXPECT_FALSE(lookup->inside);
+}
+
 TEST_F(PrintSpoolerTest, AServerThatAnswersNothingHoldsNoOneAndEveryDocumentIsLeft)
 {
     setenv("QUARNEL_PRINT_TIMEOUT_MS", "1000", 1);
@@ -317,6 +422,23 @@ TEST_F(PrintSpoolerTest, ADocumentThatCannotBeWrittenForThePrinterIsNotHandedToI
     EXPECT_TRUE(server->jobs().empty());
 }
 
+// A printer that refuses the document (its queue takes no jobs): the line
+// says so with the server's own reason, and the page is left in the
+// folder.
+TEST_F(PrintSpoolerTest, ADocumentThePrinterRefusesIsLeftWithTheServersReason)
+{
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(server->refuseJobs("out of paper for the test")) << server->log();
+    testing::internal::CaptureStderr();
+    printNow("Grey");
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.substr(0, told.find('\n') + 1),
+              "Quarnel: the printer Quarnel refused the document: Destination \"Quarnel\" is not accepting jobs.\n");
+    EXPECT_NE(told.find("it was written to " + folder.file("title/Grey.pdf") + "\n"), std::string::npos) << told;
+    EXPECT_TRUE(left("Grey"));
+    EXPECT_TRUE(server->jobs().empty());
+}
+
 // A print server's file whose close fails (a write that had not reached
 // it after all, as on a network file system): the printer is not given
 // it, the line says why, and the page is left in the folder.
@@ -337,11 +459,7 @@ TEST_F(PrintSpoolerTest, ADocumentWhoseFileFailsAtItsCloseIsNotHandedToThePrinte
         return -1;
     };
     testing::internal::CaptureStderr();
-    std::thread([&] {
-        std::unique_ptr<PrintJob> job = createSystemPrintJob(PrintDeadline::after(30000), folder.file("title"));
-        ASSERT_NE(job, nullptr);
-        document("Grey")(*job);
-    }).join();
+    printNow("Grey");
     seams::onClose = nullptr;
     EXPECT_EQ(failed.load(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -21,6 +21,7 @@ std::function<void(struct stat&)> onStat;
 std::function<void(const char*)> onOpendir;
 std::function<int(int)> onFsync;
 std::function<int(int)> onClose;
+std::function<int(const char*, const char*, const struct addrinfo*, struct addrinfo**)> onGetaddrinfo;
 bool noHardLinks = false;
 bool noRenameNoReplace = false;
 
@@ -106,6 +107,13 @@ int realClose(int fd)
     return call(fd);
 }
 
+int realGetaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** result)
+{
+    static const auto call =
+        real<int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**)>("getaddrinfo");
+    return call(node, service, hints, result);
+}
+
 std::string pathOf(int fd)
 {
     char path[4096];
@@ -147,6 +155,7 @@ Clear::~Clear()
     onOpendir = nullptr;
     onFsync = nullptr;
     onClose = nullptr;
+    onGetaddrinfo = nullptr;
     noHardLinks = false;
     noRenameNoReplace = false;
 }
@@ -283,6 +292,15 @@ extern "C" int close(int fd)
         return realClose(fd);
     InHook hook;
     return onClose(fd);
+}
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** result)
+{
+    if (!onGetaddrinfo || inHook)
+        return realGetaddrinfo(node, service, hints, result);
+    InHook hook;
+    return onGetaddrinfo(node, service, hints, result);
 }
 
 extern "C" int ppoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, const sigset_t* mask)

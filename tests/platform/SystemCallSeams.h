@@ -7,6 +7,7 @@
 // is called in place of the call while it is set; what it calls itself
 // goes straight to the system.
 #include <functional>
+#include <netdb.h>
 #include <poll.h>
 #include <string>
 #include <dirent.h>
@@ -32,6 +33,10 @@ extern std::function<void(struct stat& st)> onStat;
 extern std::function<void(const char* path)> onOpendir;
 extern std::function<int(int fd)> onFsync;
 extern std::function<int(int fd)> onClose;
+// Name lookups of this program and of the libraries it uses (libcups).
+extern std::function<int(const char* node, const char* service, const struct addrinfo* hints,
+                         struct addrinfo** result)>
+    onGetaddrinfo;
 // Set while the files are to be on a file system without hard links
 // (FAT): link and linkat fail with EPERM.
 extern bool noHardLinks;
@@ -48,6 +53,7 @@ int realPpoll(struct pollfd* fds, nfds_t count, const struct timespec* timeout, 
 int realFchmod(int fd, mode_t mode);
 int realFsync(int fd);
 int realClose(int fd);
+int realGetaddrinfo(const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** result);
 
 // The name of an open file, from /proc.
 std::string pathOf(int fd);

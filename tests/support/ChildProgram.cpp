@@ -258,4 +258,35 @@ bool hasEnded(pid_t pid)
     return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
+bool aThreadPolls(pid_t pid, int timeoutMs)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder)
+        return false;
+    // The call's number, then its arguments: the descriptors, their count
+    // and the timeout.
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%d", int(SYS_poll));
+    const std::string timeout = [timeoutMs] {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%x", unsigned(timeoutMs));
+        return std::string(hex);
+    }();
+    bool polls = false;
+    while (dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.' || polls)
+            continue;
+        FILE* f = std::fopen((tasks + "/" + entry->d_name + "/syscall").c_str(), "r");
+        if (!f)
+            continue;
+        char number[32] = {}, fds[32] = {}, count[32] = {}, wait[32] = {};
+        polls = std::fscanf(f, "%31s %31s %31s %31s", number, fds, count, wait) == 4 &&
+                std::strcmp(number, expected) == 0 && timeout == wait;
+        std::fclose(f);
+    }
+    closedir(folder);
+    return polls;
+}
+
 } // namespace testsupport

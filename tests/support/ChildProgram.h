@@ -153,4 +153,9 @@ private:
 // counts can still be read.
 bool hasEnded(pid_t pid);
 
+// Whether a thread of the process is in poll(2) now with that timeout
+// (its /proc/.../syscall): for a test that acts while a library waits,
+// such as libcups for a print server's answer a second at a time.
+bool aThreadPolls(pid_t pid, int timeoutMs);
+
 } // namespace testsupport

@@ -186,19 +186,57 @@ void CupsServer::resume()
         stopped = ::kill(cupsd->id(), SIGCONT) != 0;
 }
 
+#ifdef QUARNEL_TEST_CUPS
+namespace {
+
+// A request about the queue: its operation, for the queue's printer.
+ipp_t* aboutQueue(ipp_op_t operation)
+{
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Quarnel");
+    return request;
+}
+
+// Sends the request (which it frees) to the server at the socket: the
+// answer, null when there is none; cupsLastError() then tells its status.
+ipp_t* ask(const std::string& socket, ipp_t* request, const char* resource)
+{
+    http_t* http = httpConnect2(socket.c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
+    if (!http) {
+        ippDelete(request);
+        return nullptr;
+    }
+    ipp_t* response = cupsDoRequest(http, request, resource);
+    httpClose(http);
+    return response;
+}
+
+} // namespace
+#endif
+
+bool CupsServer::refuseJobs(const std::string& reason)
+{
+#ifdef QUARNEL_TEST_CUPS
+    ipp_t* request = aboutQueue(IPP_OP_CUPS_REJECT_JOBS);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_TEXT, "printer-state-message", nullptr, reason.c_str());
+    ipp_t* response = ask(socket(), request, "/admin/");
+    ippDelete(response);
+    return response && cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+#else
+    (void)reason;
+    return false;
+#endif
+}
+
 std::vector<CupsServer::Job> CupsServer::jobs() const
 {
     std::vector<Job> found;
 #ifdef QUARNEL_TEST_CUPS
-    http_t* http = httpConnect2(socket().c_str(), 0, nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
-    if (!http)
-        return found;
-    ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Quarnel");
+    ipp_t* request = aboutQueue(IPP_OP_GET_JOBS);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
     const char* const wanted[] = {"job-id", "job-state", "job-name", "media"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
-    ipp_t* response = cupsDoRequest(http, request, "/");
+    ipp_t* response = ask(socket(), request, "/");
     Job job;
     for (ipp_attribute_t* a = response ? ippFirstAttribute(response) : nullptr;; a = ippNextAttribute(response)) {
         // Each job's attributes form a group of their own.
@@ -221,7 +259,6 @@ std::vector<CupsServer::Job> CupsServer::jobs() const
             job.media = ippGetString(a, 0, nullptr);
     }
     ippDelete(response);
-    httpClose(http);
     std::sort(found.begin(), found.end(), [](const Job& a, const Job& b) { return a.id < b.id; });
 #endif
     return found;

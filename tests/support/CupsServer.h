@@ -47,6 +47,9 @@ public:
     // nothing (SIGSTOP); resume() lets it go on.
     void stop();
     void resume();
+    // Makes the queue refuse every job (as an administrator does with
+    // cupsreject), with that reason; false when the server did not take it.
+    bool refuseJobs(const std::string& reason);
 
     struct Job {
         int id = 0;
