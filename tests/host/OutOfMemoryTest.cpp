@@ -82,8 +82,9 @@ TEST(OutOfMemoryTest, ADefinitionFileLargerThanTheMemoryLeftIsToldAsOneThatCanno
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.code)
             << "wait status " << status << ": " << dir.read("output.txt");
         EXPECT_EQ(dir.read("output.txt"), replaced(c.told, "%T", dir.path()));
-        if (c.code == 0)
+        if (c.code == 0) {
             EXPECT_EQ(nettest::iniValue(dir.file("Quarnel.ini"), "S", "AFTER"), "1");
+        }
     }
 #endif
 }
