@@ -39,6 +39,27 @@ int copyCapacity(int capacity, int length) { return capacity - 32 < length ? cap
 // one byte more are ints.
 const long long MAX_LENGTH = INT_MAX - 1;
 
+// value in decimal, as "%d" writes it, into text (12 bytes at least);
+// its length. Number texts are made often (an array's settings line), and
+// printf's formatting costs several times the digits.
+int decimal(int value, char* text)
+{
+    char digits[12];
+    int n = 0;
+    unsigned magnitude = value < 0 ? 0u - unsigned(value) : unsigned(value);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    int length = 0;
+    if (value < 0)
+        text[length++] = '-';
+    while (n)
+        text[length++] = digits[--n];
+    text[length] = 0;
+    return length;
+}
+
 locale_t cLocale()
 {
     static locale_t loc = newlocale(LC_ALL_MASK, "C", (locale_t)0);
@@ -197,7 +218,7 @@ CXString& CXString::operator=(char c)
 CXString& CXString::operator=(int value)
 {
     char text[16];
-    int n = std::snprintf(text, sizeof text, "%d", value);
+    int n = decimal(value, text);
     assignText(text, n);
     return *this;
 }
@@ -279,7 +300,7 @@ CXString& CXString::operator+=(char c)
 CXString& CXString::operator+=(int value)
 {
     reserveDoubling(20);
-    length += std::snprintf(buffer + length, size_t(capacity - length), "%d", value);
+    length += decimal(value, buffer + length);
     return *this;
 }
 
@@ -732,7 +753,7 @@ CXString CXString::toString(bool value) { return CXString(value ? "TRUE" : "FALS
 CXString CXString::toString(int value)
 {
     char text[16];
-    int n = std::snprintf(text, sizeof text, "%d", value);
+    int n = decimal(value, text);
     return CXString(text, n);
 }
 

@@ -375,7 +375,16 @@ TEST(CXStringTest, NumberTexts)
         EXPECT_EQ(std::string(CXString::toString(c.value).c_str()), c.text) << c.value;
     EXPECT_EQ(CXString::toString(true), "TRUE");
     EXPECT_EQ(CXString::toString(false), "FALSE");
-    EXPECT_EQ(CXString::toString(-2147483647 - 1), "-2147483648");
+    for (int n : {0, 7, -7, 10, -100, 2147483647, -2147483647 - 1}) {
+        const std::string text = std::to_string(n);
+        EXPECT_EQ(std::string(CXString::toString(n).c_str()), text);
+        CXString assigned("old");
+        assigned = n;
+        EXPECT_EQ(std::string(assigned.c_str()), text);
+        CXString appended("x");
+        appended += n;
+        EXPECT_EQ(std::string(appended.c_str()), "x" + text);
+    }
 }
 
 TEST(CXStringTest, NumbersIgnoreTheProcessLocale)
