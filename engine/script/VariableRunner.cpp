@@ -279,17 +279,18 @@ CMC_Variable* CMC_Variable_Runner::run(int id, CMC_Object* object, CMC_ObjectsCo
     }
 }
 
-// The other value combined through the variable type's calculate, then
-// assigned, so the change is reported as any assignment. The result is the
-// temporary calculate made.
 CMC_Variable* CMC_Variable_Runner::runStatement(int id, CMC_Object* object, CMC_ObjectsContainer* container,
                                                 CXVector* args)
 {
     if (id == ADD && object && object->getType() == MC_STRING)
-        return getArgCount(args) < 1 ? nullptr : asString(static_cast<CMC_Variable*>(object))->add(getArgument(args, 0), false);
+        return arithmetic(static_cast<CMC_Variable*>(object), args, 1, false);
     return run(id, object, container, args);
 }
 
+// The other value combined through the variable type's calculate, then
+// assigned, so the change is reported as any assignment. The result is the
+// temporary calculate made; a STRING adds in place (CMC_String::add), and
+// makes it only when giveResult asks for it.
 CMC_Variable* CMC_Variable_Runner::arithmetic(CMC_Variable* v, CXVector* args, int op, bool giveResult)
 {
     if (getArgCount(args) < 1)

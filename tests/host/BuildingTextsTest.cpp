@@ -2,18 +2,21 @@
 // STRING emptied and filled again by ADD, an ARRAY's SAVEINI, and a
 // definition line joined from many lines ending in "/". Each comes out
 // whole, as the title built it.
+#include "net/NetTitle.h"
 #include "support/ChildProgram.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 // Plays a title whose scene S is defined by `scene` and whose behaviour GO
-// runs `code` at ONINIT, then ends; the settings file's text after.
-std::string play(const std::string& scene, const std::string& code)
+// runs `code` at ONINIT, then ends; the values of keys in the settings
+// file after.
+std::vector<std::string> play(const std::string& scene, const std::string& code, std::vector<std::string> keys)
 {
     testsupport::TempDir tmp;
     testsupport::writeTitle(tmp, {{"Rara/application.def", testsupport::oneScene()},
@@ -23,17 +26,9 @@ std::string play(const std::string& scene, const std::string& code)
                                    tmp.file("said.txt"));
     EXPECT_EQ(host.waitStatus(testsupport::PATIENCE_MS), 0) << tmp.read("said.txt");
     EXPECT_EQ(tmp.read("said.txt"), "");
-    return tmp.read("Quarnel.ini");
-}
-
-// The value of key in the settings file's text.
-std::string valueOf(const std::string& file, const std::string& key)
-{
-    const size_t at = file.find("\r\n" + key + "=");
-    if (at == std::string::npos)
-        return "(none)";
-    const size_t start = at + key.size() + 3;
-    return file.substr(start, file.find("\r\n", start) - start);
+    for (std::string& key : keys)
+        key = nettest::iniValue(tmp.file("Quarnel.ini"), "S", key);
+    return keys;
 }
 
 std::string repeated(const std::string& piece, int times)
@@ -47,34 +42,34 @@ std::string repeated(const std::string& piece, int times)
 TEST(BuildingTextsTest, AStringEmptiedAndFilledAgainByAddHoldsWhatWasAdded)
 {
     const std::string piece(40, 'p');
-    const std::string file =
+    const std::vector<std::string> values =
         play("OBJECT=P\nP:TYPE=STRING\nP:VALUE=" + piece +
                  "\nOBJECT=T\nT:TYPE=STRING\n"
                  "OBJECT=R\nR:TYPE=STRING\nR:TOINI=TRUE\nOBJECT=U\nU:TYPE=STRING\nU:TOINI=TRUE\n",
              "@LOOP({T^SET(\"\");@LOOP({T^ADD(P);},0,640,1);},0,30,1);R^SET(T);T^SET(\"\");"
-             "@LOOP({U^SET(T^ADD(\"ab\"));},0,1000,1);");
-    EXPECT_EQ(valueOf(file, "R"), repeated(piece, 640));
-    EXPECT_EQ(valueOf(file, "U"), repeated("ab", 1000));
+             "@LOOP({U^SET(T^ADD(\"ab\"));},0,1000,1);", {"R", "U"});
+    EXPECT_EQ(values[0], repeated(piece, 640));
+    EXPECT_EQ(values[1], repeated("ab", 1000));
 }
 
 TEST(BuildingTextsTest, SaveINIWritesEveryElement)
 {
-    const std::string file =
-        play("OBJECT=A\nA:TYPE=ARRAY\n", "@LOOP({A^ADD(_I_);},0,20000,1);A^ADD(\"last\");A^SAVEINI();");
+    const std::vector<std::string> values =
+        play("OBJECT=A\nA:TYPE=ARRAY\n", "@LOOP({A^ADD(_I_);},0,20000,1);A^ADD(\"last\");A^SAVEINI();", {"A"});
     std::string expected;
     for (int i = 0; i < 20000; ++i)
         expected += std::to_string(i) + ",";
-    EXPECT_EQ(valueOf(file, "A"), expected + "last");
+    EXPECT_EQ(values[0], expected + "last");
 }
 
 // Each line's tabs are dropped and the "/" that joins it to the next.
 TEST(BuildingTextsTest, ADefinitionLineOfManyContinuationLinesIsReadWhole)
 {
     const int Pieces = 100000;
-    const std::string file = play("OBJECT=C\nC:TYPE=STRING\nC:VALUE=" + repeated("a\tb/\r\n", Pieces) +
-                                      "end\r\nOBJECT=R\nR:TYPE=STRING\nR:TOINI=TRUE\n",
-                                  "R^SET(C);");
-    EXPECT_EQ(valueOf(file, "R"), repeated("ab", Pieces) + "end");
+    const std::vector<std::string> values = play("OBJECT=C\nC:TYPE=STRING\nC:VALUE=" + repeated("a\tb/\r\n", Pieces) +
+                                                     "end\r\nOBJECT=R\nR:TYPE=STRING\nR:TOINI=TRUE\n",
+                                                 "R^SET(C);", {"R"});
+    EXPECT_EQ(values[0], repeated("ab", Pieces) + "end");
 }
 
 } // namespace
